@@ -1,0 +1,118 @@
+// The indexed-file service: fixed-length records in a data file, one key file per key.
+//
+// Storage: the data file is an SQLite database (table `records`, one typed column per field,
+// `pos` the record position); each key file is an SQLite database of (key bytes, position).
+// Every add, rewrite and delete is one transaction over the data file and all its key files.
+//
+// Errors are values: every operation sets error_number()/error_text() (0 and "" on success) and
+// none throws. The cursor is a key value plus record position, so writes never invalidate it.
+//
+// Key order: key bytes are the components' bytes one after the other with a-z upper-cased,
+// compared byte by byte; equal keys follow in record-position order; a record whose components
+// are all blank (texts all blanks, numbers 0) is left out of that key.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "runtime/isam/layout.h"
+
+namespace rt {
+
+// Error numbers the screens test or show; other failures use numbers of the service's own.
+namespace err {
+constexpr int kFileNotFound = 2;         // "FILE NOT FOUND"
+constexpr int kAccessDenied = 5;         // "ACCESS DENIED"
+constexpr int kNoCurrentRecord = 30;     // "NO CURRENT RECORD"
+constexpr int kRecordNotAvailable = 33;  // "RECORD NOT AVAILABLE" (read past either end)
+constexpr int kRecordNotFound = 35;      // "RECORD NOT FOUND" (no record at that position)
+constexpr int kInvalidKeyFile = 38;      // "INVALID KEY FILE"
+constexpr int kDuplicateKey = 40;        // "CREATES DUPLICATE KEY"
+constexpr int kFileNotOpen = 41;         // "FILE NOT OPEN"
+constexpr int kRebuildKeys = 46;         // "KEY FILE MUST BE REBUILT"
+constexpr int kIoError = 90;             // "DISK ERROR" (plus the system's reason)
+}  // namespace err
+
+class IndexedFile {
+public:
+    // `buffer` is the shared record buffer (layout.record_size bytes) that reads fill and writes
+    // take; it must outlive this object. Nothing is opened yet.
+    IndexedFile(const FileLayout& layout, void* buffer);
+    ~IndexedFile();
+    IndexedFile(const IndexedFile&) = delete;
+    IndexedFile& operator=(const IndexedFile&) = delete;
+
+    const FileLayout& layout() const;
+    // The DOS name the file was declared with ("GRADIO.DAT").
+    const std::string& name() const;
+    // Folder of the data and key files; the current directory unless set before open().
+    void set_directory(const std::filesystem::path& dir);
+
+    // Opens the data file and every key file; creates nothing. Errors: 2 data file missing,
+    // 38 a key file that is not this key's, 46 a key file missing or stale. A data file that
+    // cannot be written opens read-only (writes then fail with 5). On 46 the data file stays
+    // open so that build_keys() can follow.
+    void open();
+    // Re-creates every key file from the data file (each written aside, renamed into place) and
+    // leaves the file open. 40 if a unique key holds a value twice (key files then unchanged).
+    void build_keys();
+    void close();
+    bool is_open() const;
+
+    int error_number() const;
+    const std::string& error_text() const;  // empty after success
+
+    // --- Key order and the cursor (key numbers count from 1 in declaration order) ---
+    // At the start: next() gives the first entry, previous() the last.
+    void set_start(int key);
+    // At the key value in the buffer: next() gives the first entry >= value,
+    // previous() the last entry < value.
+    void set_at_value(int key);
+    // At (key value in the buffer, position): next() gives the first entry >= (value, pos),
+    // previous() the last entry <= (value, pos); so an existing entry is given by either.
+    void set_at_value_pos(int key, std::int32_t pos);
+    // Read the following / preceding entry of the current order into the buffer. Past the end:
+    // error 33, buffer and cursor unchanged.
+    void next();
+    void previous();
+    // Whether nothing follows / precedes the cursor in the current order (true on an empty key,
+    // and at once after reading the last / first entry).
+    bool eof();
+    bool bof();
+    // Moves the cursor back so that next() gives the entry last read again (only n == -1 is
+    // used); without an entry last read it does nothing.
+    void skip(int n);
+
+    // Reads the record at `pos` into the buffer and makes it current (the cursor is not moved).
+    // pos 0 reads nothing, leaves no current record and is not an error; a missing record is 35.
+    void get(std::int32_t pos);
+    // Position of the current record (last read, or last added); 0 when there is none.
+    std::int32_t position() const;
+
+    // Fills the buffer: 0 blanks and zeros, -1 lowest values, +1 highest values.
+    void clear(int direction = 0);
+
+    // Writes (each one transaction over data and key files). add() makes the new record current;
+    // rewrite() and remove() act on the current record (30 when there is none); remove() leaves
+    // no current record. 40 on a duplicate unique key, with the file unchanged; 5 read-only.
+    void add();
+    void rewrite();
+    void remove();
+
+    // Keeps the pages of a key in memory while a list runs (`share` of memory it may take).
+    void cache_on(int key, double share);
+    void cache_off(int key);
+
+    // Number of records in the data file (for tools and tests).
+    std::int64_t record_count();
+
+    // Implementation detail; public so the service's own tools can reach it.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt
