@@ -1,0 +1,10 @@
+// The six look-ups of the guide and the operator detail form.
+#pragma once
+
+void TAB_SEN();     // by call sign
+void TAB_SUFIJO();  // by suffix
+void TAB_NOM();     // by name
+void TAB_APAT();    // by paternal surname
+void TAB_POBLA();   // by commune
+void TAB_RADIOC();  // by radio club
+void FORM_SEN();    // the operator detail form
