@@ -1,0 +1,84 @@
+// Whole-file operations on indexed files, for the data tool and for test fixtures.
+//
+// These share the indexed-file service's storage code: the files they write are exactly those
+// IndexedFile opens, and rebuild_keys() is the code behind IndexedFile::build_keys(). Each
+// function works on closed files (no IndexedFile may have them open meanwhile) and reports
+// failure as a value; none throws.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/isam/layout.h"
+
+namespace rt {
+
+// The outcome of a whole-file operation: number and text as IndexedFile reports them (0 and ""
+// on success), plus a longer explanation for people (which record, which key, which file).
+struct Status {
+    int number = 0;
+    std::string text;
+    std::string detail;
+    bool ok() const { return number == 0; }
+};
+
+// Produces the records to store, one per call: fills `record` (layout.record_size bytes) and
+// returns true, or returns false when there are no more.
+using RecordSource = std::function<bool(void* record)>;
+
+struct CreateOptions {
+    // When not empty, every file is written under its name followed by this suffix
+    // ("GRADIO.DAT.new", "GRADIO.K01.new", ...) and left there for install_staged().
+    std::string stage_suffix;
+    // Replace files that already exist under the target names; otherwise an existing data file
+    // is refused (error 80 "FILE ALREADY EXISTS").
+    bool replace = false;
+};
+
+// Creates the data file and all its key files in `dir` from the records, in one transaction;
+// records get positions 1, 2, ... in input order. Keys are built by sorting. A unique key holding
+// a value twice is error 40 with `detail` naming both records (their positions) and the key; a
+// text that is not code page 850 convertible cannot occur (texts are stored from their bytes).
+// On any failure nothing is left behind under the target names.
+Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
+                   const RecordSource& records, const CreateOptions& options = {});
+// The same from a list of record images (each exactly layout.record_size bytes).
+Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
+                   const std::vector<std::string>& records, const CreateOptions& options = {});
+
+// Renames the files written with `stage_suffix` into place: key files first, the data file last,
+// so an interruption leaves either the old data file (whose keys then must be rebuilt) or the
+// complete new set.
+Status install_staged(const FileLayout& layout, const std::filesystem::path& dir,
+                      const std::string& stage_suffix);
+
+// Calls `visit` with each record of the data file in position order; stops early (without error)
+// when `visit` returns false. Needs no key files.
+Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,
+                       const std::function<bool(std::int32_t pos, const void* record)>& visit);
+
+// Compares every key file with what the data file implies. `problems` lists each inconsistency
+// in words (missing key file, stale change counter, wrong definition, missing or extra entries,
+// a unique key holding a value twice); it is empty when data and keys agree. `status` reports
+// only failures to read the data file itself (2 missing, 90 unreadable).
+struct CheckResult {
+    Status status;
+    std::vector<std::string> problems;
+    bool consistent() const { return status.ok() && problems.empty(); }
+};
+CheckResult check_file(const FileLayout& layout, const std::filesystem::path& dir);
+
+// Re-creates every key file of the data file in `dir`: entries sorted in memory, each file
+// written aside and renamed into place when complete. 40 (key files unchanged) when a unique key
+// holds a value twice, with `detail` naming the records.
+Status rebuild_keys(const FileLayout& layout, const std::filesystem::path& dir);
+
+// Paths of the data file and of key file `key` (1-based) in `dir`: "GRADIO.DAT", "GRADIO.K01".
+std::filesystem::path data_file_path(const FileLayout& layout, const std::filesystem::path& dir);
+std::filesystem::path key_file_path(const FileLayout& layout, const std::filesystem::path& dir,
+                                    int key);
+
+}  // namespace rt
