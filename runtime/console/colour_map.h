@@ -1,0 +1,35 @@
+// PC text attributes to terminal colours.
+//
+// An attribute holds the foreground in bits 0-3, the background in bits 4-6 and blink in bit 7.
+// The sixteen PC colours are drawn as the nearest entries of the 256-colour palette where the
+// terminal has it, as the ANSI sixteen otherwise; on eight colours the bright half of the
+// foreground becomes bold; without colour, a coloured background becomes reverse video.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+enum class ColourDepth { None, Eight, Sixteen, Palette256 };
+
+struct TerminalStyle {
+    int fg = -1;  // a terminal colour number, -1 without colour
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool operator==(const TerminalStyle&) const = default;
+};
+
+// The colour depth a terminal with `colours` colours offers.
+ColourDepth colour_depth(int colours);
+// The standard VGA colour (0xRRGGBB) of a PC colour 0-15.
+std::uint32_t vga_rgb(int pc_colour);
+// The ANSI colour number (0-15) of a PC colour: the PC counts blue as bit 0, ANSI red.
+int ansi_colour(int pc_colour);
+// The entry of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest an RGB value.
+int nearest_palette_colour(std::uint32_t rgb);
+// How a terminal of the given depth draws a PC attribute.
+TerminalStyle terminal_style(unsigned char attr, ColourDepth depth);
+
+}  // namespace rt
