@@ -29,14 +29,19 @@ constexpr int kNoCurrentRecord = 30;     // "NO CURRENT RECORD"
 constexpr int kRecordNotAvailable = 33;  // "RECORD NOT AVAILABLE" (read past either end)
 constexpr int kRecordNotFound = 35;      // "RECORD NOT FOUND" (no record at that position)
 constexpr int kInvalidKeyFile = 38;      // "INVALID KEY FILE"
+constexpr int kInvalidDataFile = 39;     // "INVALID DATA FILE" (not a data file of this layout)
 constexpr int kDuplicateKey = 40;        // "CREATES DUPLICATE KEY"
 constexpr int kFileNotOpen = 41;         // "FILE NOT OPEN"
+constexpr int kBadKeyNumber = 42;        // "INVALID KEY NUMBER"
 constexpr int kRebuildKeys = 46;         // "KEY FILE MUST BE REBUILT"
-constexpr int kIoError = 90;             // "DISK ERROR" (plus the system's reason)
+constexpr int kFileExists = 80;          // "FILE ALREADY EXISTS" (whole-file create)
+constexpr int kIoError = 90;             // "DISK ERROR" (the system's reason in error_detail())
+constexpr int kDiskFull = 91;            // "DISK FULL"
+constexpr int kFileLocked = 92;          // "FILE IN USE" (locked by another program)
 }  // namespace err
 
 class IndexedFile {
-public:
+  public:
     // `buffer` is the shared record buffer (layout.record_size bytes) that reads fill and writes
     // take; it must outlive this object. Nothing is opened yet.
     IndexedFile(const FileLayout& layout, void* buffer);
@@ -63,6 +68,8 @@ public:
 
     int error_number() const;
     const std::string& error_text() const;  // empty after success
+    // A longer explanation of the last failure for logs and tools (file, reason); may be empty.
+    const std::string& error_detail() const;
 
     // --- Key order and the cursor (key numbers count from 1 in declaration order) ---
     // At the start: next() gives the first entry, previous() the last.
@@ -104,6 +111,8 @@ public:
     // Keeps the pages of a key in memory while a list runs (`share` of memory it may take).
     void cache_on(int key, double share);
     void cache_off(int key);
+    // Memory the file's page caches hold now, in bytes (for tools and tests of the cache).
+    std::int64_t cache_bytes() const;
 
     // Number of records in the data file (for tools and tests).
     std::int64_t record_count();
@@ -111,7 +120,7 @@ public:
     // Implementation detail; public so the service's own tools can reach it.
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

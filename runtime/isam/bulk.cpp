@@ -1,0 +1,284 @@
+// Whole-file create, export iteration, check and rebuild, on the service's own storage code.
+#include "runtime/isam/bulk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include "runtime/isam/indexed_file.h"
+#include "runtime/isam/store.h"
+
+namespace rt {
+
+using isam::Db;
+using isam::Stmt;
+
+namespace fs = std::filesystem;
+
+std::filesystem::path data_file_path(const FileLayout& layout, const std::filesystem::path& dir) {
+    return dir / layout.dos_name;
+}
+
+std::filesystem::path key_file_path(const FileLayout& layout, const std::filesystem::path& dir,
+                                    int key) {
+    std::string base = layout.dos_name;
+    std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".K%02d", key);
+    return dir / (base + ext);
+}
+
+namespace {
+
+bool file_exists(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+fs::path with_suffix(fs::path p, const std::string& suffix) {
+    p += suffix;
+    return p;
+}
+
+void remove_staged(const FileLayout& layout, const fs::path& dir, const std::string& suffix) {
+    std::error_code ec;
+    fs::path data = with_suffix(data_file_path(layout, dir), suffix);
+    fs::remove(data, ec);
+    fs::remove(with_suffix(data, "-journal"), ec);
+    for (int k = 1; k <= static_cast<int>(layout.keys.size()); ++k) {
+        fs::path key = with_suffix(key_file_path(layout, dir, k), suffix);
+        fs::remove(key, ec);
+        fs::remove(with_suffix(key, ".tmp"), ec);
+    }
+}
+
+std::int64_t new_data_id() {
+    std::random_device rd;
+    std::uint64_t v =
+        (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    auto id = static_cast<std::int64_t>(v >> 1);
+    return id == 0 ? 1 : id;
+}
+
+// Writes the data file at `path` (absent before) with the records, in one transaction.
+Status write_data_file(const FileLayout& layout, const fs::path& path, const RecordSource& source) {
+    Db db;
+    int rc = db.open(path.string(), false, true);
+    if (rc != SQLITE_OK) return isam::sqlite_status(rc, nullptr, path.filename().string());
+    // Not in use until it is renamed into place: no journal needed, synced once at the end.
+    rc = db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
+    if (rc != SQLITE_OK) return isam::sqlite_status(rc, db.get(), path.filename().string());
+    Status s = isam::create_data_schema(db.get(), layout, new_data_id());
+    if (!s.ok()) return s;
+    Stmt ins(db.get(), isam::insert_sql(layout));
+    if (!ins.ok()) return isam::sqlite_status(ins.rc(), db.get());
+    std::string record(layout.record_size, ' ');
+    auto* bytes = reinterpret_cast<unsigned char*>(record.data());
+    while (source(bytes)) {
+        isam::bind_fields(ins, layout, bytes);
+        rc = ins.step();
+        ins.reset();
+        if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db.get(), path.filename().string());
+    }
+    ins = Stmt();
+    s = isam::add_triggers(db.get());
+    if (!s.ok()) return s;
+    rc = db.exec("COMMIT");
+    if (rc != SQLITE_OK) return isam::sqlite_status(rc, db.get(), path.filename().string());
+    return {};
+}
+
+// Opens the data file for reading; writable when the files allow, so that a transaction left
+// by an interrupted program is rolled back first.
+Status open_for_reading(Db& db, const FileLayout& layout, const fs::path& dir,
+                        isam::DataMeta& meta) {
+    fs::path p = data_file_path(layout, dir);
+    if (!file_exists(p)) return isam::make_status(err::kFileNotFound, p.string());
+    fs::path folder = dir.empty() ? fs::path(".") : dir;
+    bool ro = ::access(p.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0;
+    return isam::open_data_file(db, layout, p, ro, meta);
+}
+
+}  // namespace
+
+Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
+                   const RecordSource& records, const CreateOptions& options) {
+    const std::string suffix = options.stage_suffix.empty() ? ".creating" : options.stage_suffix;
+    if (!options.replace && file_exists(data_file_path(layout, dir)))
+        return isam::make_status(err::kFileExists, data_file_path(layout, dir).string());
+    remove_staged(layout, dir, suffix);
+    fs::path data = with_suffix(data_file_path(layout, dir), suffix);
+    Status s = write_data_file(layout, data, records);
+    if (s.ok()) {
+        Db db;
+        int rc = db.open(data.string(), true);
+        s = rc == SQLITE_OK ? isam::build_key_files(db.get(), layout, dir, suffix)
+                            : isam::sqlite_status(rc, nullptr, data.filename().string());
+    }
+    if (s.ok()) s = isam::sync_path(data);
+    if (s.ok() && options.stage_suffix.empty()) s = install_staged(layout, dir, suffix);
+    if (!s.ok()) remove_staged(layout, dir, suffix);
+    return s;
+}
+
+Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
+                   const std::vector<std::string>& records, const CreateOptions& options) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].size() != layout.record_size)
+            return isam::make_status(err::kInvalidDataFile,
+                                     "record " + std::to_string(i + 1) + " has " +
+                                         std::to_string(records[i].size()) + " bytes, not " +
+                                         std::to_string(layout.record_size));
+    }
+    std::size_t next = 0;
+    auto source = [&](void* out) {
+        if (next == records.size()) return false;
+        std::memcpy(out, records[next++].data(), layout.record_size);
+        return true;
+    };
+    return create_file(layout, dir, RecordSource(source), options);
+}
+
+Status install_staged(const FileLayout& layout, const std::filesystem::path& dir,
+                      const std::string& stage_suffix) {
+    std::vector<fs::path> targets;
+    for (int k = 1; k <= static_cast<int>(layout.keys.size()); ++k)
+        targets.push_back(key_file_path(layout, dir, k));
+    targets.push_back(data_file_path(layout, dir));  // last: it decides which keys are current
+    for (const fs::path& t : targets) {
+        if (!file_exists(with_suffix(t, stage_suffix)))
+            return isam::make_status(err::kFileNotFound, with_suffix(t, stage_suffix).string());
+    }
+    for (const fs::path& t : targets) {
+        std::error_code ec;
+        fs::remove(with_suffix(t, "-journal"), ec);  // a journal of the replaced file
+        fs::rename(with_suffix(t, stage_suffix), t, ec);
+        if (ec) return isam::make_status(err::kIoError, t.string() + ": " + ec.message());
+    }
+    return isam::sync_path(dir.empty() ? fs::path(".") : dir);
+}
+
+Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,
+                       const std::function<bool(std::int32_t pos, const void* record)>& visit) {
+    Db db;
+    isam::DataMeta meta;
+    Status s = open_for_reading(db, layout, dir, meta);
+    if (!s.ok()) return s;
+    Stmt st(db.get(), isam::select_sql(layout) + " ORDER BY pos");
+    if (!st.ok()) return isam::sqlite_status(st.rc(), db.get());
+    std::string record(layout.record_size, ' ');
+    auto* bytes = reinterpret_cast<unsigned char*>(record.data());
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        isam::load_fields(st, layout, bytes, 1);
+        if (!visit(static_cast<std::int32_t>(st.int64(0)), bytes)) return {};
+    }
+    return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db.get());
+}
+
+namespace {
+
+// Compares the entries of attached key file `schema` with those the data implies.
+void compare_entries(sqlite3* db, const FileLayout& layout, int key, const std::string& schema,
+                     const std::string& file, std::vector<std::string>& problems) {
+    isam::KeyEntries want;
+    Status s = isam::collect_entries(db, layout, key, want);
+    if (!s.ok()) {
+        problems.push_back(file + ": cannot read the data file: " + s.detail);
+        return;
+    }
+    s = isam::find_duplicate(layout, key, want);
+    if (!s.ok()) problems.push_back(file + ": the data break the unique key (" + s.detail + ")");
+    Stmt st(db, "SELECT k, pos FROM " + schema + ".entries ORDER BY k, pos");
+    if (!st.ok()) {
+        problems.push_back(file + ": entries unreadable: " + sqlite3_errmsg(db));
+        return;
+    }
+    const std::size_t limit = 10;
+    std::size_t missing = 0, extra = 0, i = 0;
+    auto note = [&](std::size_t& count, const char* what, std::string_view k, std::int64_t pos) {
+        if (++count <= limit)
+            problems.push_back(file + ": " + what + " entry " + isam::describe_key(layout, key, k) +
+                               " of record " + std::to_string(pos));
+    };
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        std::string_view k = st.blob(0);
+        std::int64_t pos = st.int64(1);
+        // Entries the data imply that sort before this one are missing from the file.
+        while (i < want.order.size()) {
+            std::uint32_t w = want.order[i];
+            auto c = want.key(w).compare(k);
+            if (c > 0 || (c == 0 && want.pos[w] >= pos)) break;
+            note(missing, "missing", want.key(w), want.pos[w]);
+            ++i;
+        }
+        if (i < want.order.size() && want.key(want.order[i]) == k && want.pos[want.order[i]] == pos)
+            ++i;
+        else
+            note(extra, "extra", k, pos);
+    }
+    if (rc != SQLITE_DONE) problems.push_back(file + ": entries unreadable: " + sqlite3_errmsg(db));
+    for (; i < want.order.size(); ++i)
+        note(missing, "missing", want.key(want.order[i]), want.pos[want.order[i]]);
+    if (missing > limit)
+        problems.push_back(file + ": " + std::to_string(missing) + " entries missing in all");
+    if (extra > limit)
+        problems.push_back(file + ": " + std::to_string(extra) + " extra entries in all");
+}
+
+}  // namespace
+
+CheckResult check_file(const FileLayout& layout, const std::filesystem::path& dir) {
+    CheckResult out;
+    Db db;
+    isam::DataMeta meta;
+    out.status = open_for_reading(db, layout, dir, meta);
+    if (!out.status.ok()) return out;
+    for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
+        fs::path p = key_file_path(layout, dir, key);
+        std::string file = p.filename().string();
+        if (!file_exists(p)) {
+            out.problems.push_back(file + ": missing");
+            continue;
+        }
+        std::string schema = "k" + std::to_string(key);
+        Status s = isam::attach_key_file(db.get(), p, schema, true);
+        if (!s.ok()) {
+            out.problems.push_back(file + ": cannot be read: " + s.detail);
+            continue;
+        }
+        std::string why;
+        switch (isam::inspect_key_file(db.get(), schema, layout, key, meta, why)) {
+            case isam::KeyFileState::Invalid:
+                out.problems.push_back(file + ": not a valid key file of " +
+                                       layout.keys[key - 1].name + ": " + why);
+                break;
+            case isam::KeyFileState::Stale:
+                out.problems.push_back(file + ": stale: " + why);
+                compare_entries(db.get(), layout, key, schema, file, out.problems);
+                break;
+            default:
+                compare_entries(db.get(), layout, key, schema, file, out.problems);
+                break;
+        }
+        db.exec("DETACH " + schema);
+    }
+    return out;
+}
+
+Status rebuild_keys(const FileLayout& layout, const std::filesystem::path& dir) {
+    Db db;
+    isam::DataMeta meta;
+    Status s = open_for_reading(db, layout, dir, meta);
+    if (!s.ok()) return s;
+    return isam::build_key_files(db.get(), layout, dir, "");
+}
+
+}  // namespace rt

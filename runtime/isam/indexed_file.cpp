@@ -1,0 +1,677 @@
+// IndexedFile on SQLite: the data file is the connection's main schema, key file n is attached
+// as schema "kn". The cursor is (key, mode, key bytes, position) and every read re-seeks from it
+// with a cached statement, so nothing is left stepping between calls and writes cannot disturb
+// it. Every write is one BEGIN IMMEDIATE transaction over main and all key schemas.
+#include "runtime/isam/indexed_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "runtime/isam/bulk.h"
+#include "runtime/isam/store.h"
+
+namespace rt {
+
+using isam::Stmt;
+
+namespace {
+
+// The statements of one key, prepared on first use.
+struct KeyStmts {
+    Stmt first, last, ge, gt, le, lt;  // entry seeks
+    Stmt dup;                          // another record with this value?
+    Stmt ins, del, counter;            // maintenance in a write
+};
+
+enum class At {
+    None,     // no order set
+    Start,    // next: first, previous: last
+    Before,   // next: first >= (k,p), previous: last < (k,p)
+    Exact,    // next: first >= (k,p), previous: last <= (k,p)
+    OnEntry,  // next: first > (k,p), previous: last < (k,p)
+};
+
+bool path_exists(const std::filesystem::path& p, int& err_no) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) return true;
+    err_no = errno;
+    return false;
+}
+
+}  // namespace
+
+struct IndexedFile::Impl {
+    const FileLayout& layout;
+    unsigned char* buf;
+    std::filesystem::path dir;
+    isam::Db db;
+    bool read_only = false;
+    bool keys_ok = false;
+    std::vector<bool> attached;
+    isam::DataMeta meta;
+    Status status;
+
+    int key = 0;
+    At at = At::None;
+    std::string kbytes;
+    std::int32_t kpos = 0;
+    std::int32_t current = 0;
+
+    std::vector<KeyStmts> ks;
+    Stmt sel, ins, upd, del;
+
+    Impl(const FileLayout& l, void* b) : layout(l), buf(static_cast<unsigned char*>(b)) {}
+
+    int nkeys() const { return static_cast<int>(layout.keys.size()); }
+    std::string schema(int k) const { return "k" + std::to_string(k); }
+
+    void set(Status s) { status = std::move(s); }
+    void ok() { status = {}; }
+    void fail(int number, std::string detail = {}) {
+        status = isam::make_status(number, std::move(detail));
+    }
+    void fail_sqlite(int rc, std::string_view what = {}) {
+        status = isam::sqlite_status(rc, db.get(), what);
+    }
+
+    void finalize_statements() {
+        ks.clear();
+        sel = Stmt();
+        ins = Stmt();
+        upd = Stmt();
+        del = Stmt();
+    }
+
+    void close() {
+        finalize_statements();
+        db.close();
+        attached.clear();
+        keys_ok = false;
+        read_only = false;
+        at = At::None;
+        key = 0;
+        current = 0;
+    }
+
+    // A statement prepared on first use; false (and the error set) when it cannot be.
+    bool prepare(Stmt& st, const std::string& sql) {
+        if (st.ok()) return true;
+        st = Stmt(db.get(), sql);
+        if (!st.ok()) fail_sqlite(st.rc());
+        return st.ok();
+    }
+
+    // Checks the file is open with usable keys, and (when key > 0) that the key number exists.
+    bool ready(int k = 0) {
+        if (!db) return fail(err::kFileNotOpen), false;
+        if (!keys_ok) return fail(err::kRebuildKeys), false;
+        if (k != 0 && (k < 1 || k > nkeys())) return fail(err::kBadKeyNumber), false;
+        return true;
+    }
+
+    std::string entries(int k) const { return schema(k) + ".entries"; }
+
+    // Seeks one entry of key `k`; kind: 0 first, 1 last, 2 ge, 3 gt, 4 le, 5 lt.
+    // Returns nullopt when there is none (error cleared) or on failure (error set).
+    std::optional<std::pair<std::string, std::int32_t>> seek(int k, int kind,
+                                                             std::string_view bytes,
+                                                             std::int32_t pos) {
+        static const char* const where[] = {"",
+                                            "",
+                                            "WHERE (k,pos) >= (?1,?2) ",
+                                            "WHERE (k,pos) > (?1,?2) ",
+                                            "WHERE (k,pos) <= (?1,?2) ",
+                                            "WHERE (k,pos) < (?1,?2) "};
+        bool forward = kind == 0 || kind == 2 || kind == 3;
+        KeyStmts& s = ks[k - 1];
+        Stmt* slots[] = {&s.first, &s.last, &s.ge, &s.gt, &s.le, &s.lt};
+        Stmt& st = *slots[kind];
+        std::string sql = "SELECT k, pos FROM " + entries(k) + " " + where[kind] +
+                          (forward ? "ORDER BY k, pos" : "ORDER BY k DESC, pos DESC") + " LIMIT 1";
+        if (!prepare(st, sql)) return std::nullopt;
+        if (kind >= 2) st.bind_blob(1, bytes).bind(2, pos);
+        int rc = st.step();
+        std::optional<std::pair<std::string, std::int32_t>> out;
+        if (rc == SQLITE_ROW) {
+            out.emplace(std::string(st.blob(0)), static_cast<std::int32_t>(st.int64(1)));
+            ok();
+        } else if (rc == SQLITE_DONE) {
+            ok();
+        } else {
+            fail_sqlite(rc);
+        }
+        st.reset();
+        return out;
+    }
+
+    // The entry next() / previous() would read from the cursor.
+    std::optional<std::pair<std::string, std::int32_t>> following(bool forward) {
+        int kind;
+        switch (at) {
+            case At::Start:
+                kind = forward ? 0 : 1;
+                break;
+            case At::Before:
+                kind = forward ? 2 : 5;
+                break;
+            case At::Exact:
+                kind = forward ? 2 : 4;
+                break;
+            case At::OnEntry:
+                kind = forward ? 3 : 5;
+                break;
+            case At::None:
+            default:
+                fail(err::kBadKeyNumber, "no key order set");
+                return std::nullopt;
+        }
+        return seek(key, kind, kbytes, kpos);
+    }
+
+    // Reads record `pos` into `out`; false with 35 when there is none.
+    bool read_record(std::int32_t pos, unsigned char* out) {
+        if (!prepare(sel, isam::select_sql(layout) + " WHERE pos=?1")) return false;
+        sel.bind(1, pos);
+        int rc = sel.step();
+        bool found = rc == SQLITE_ROW;
+        if (found) {
+            isam::load_fields(sel, layout, out, 1);
+            ok();
+        } else if (rc == SQLITE_DONE) {
+            fail(err::kRecordNotFound);
+        } else {
+            fail_sqlite(rc);
+        }
+        sel.reset();
+        return found;
+    }
+
+    void step(bool forward) {
+        if (!ready()) return;
+        auto e = following(forward);
+        if (!e) {
+            if (status.ok()) fail(err::kRecordNotAvailable);
+            return;
+        }
+        std::vector<unsigned char> rec(layout.record_size);
+        if (!read_record(e->second, rec.data())) {
+            if (status.number == err::kRecordNotFound)
+                fail(err::kRebuildKeys, "key entry without its record");
+            return;
+        }
+        std::memcpy(buf, rec.data(), rec.size());
+        at = At::OnEntry;
+        kbytes = std::move(e->first);
+        kpos = e->second;
+        current = kpos;
+    }
+
+    bool anything(bool forward) {
+        if (!ready()) return true;
+        if (at == At::None) return fail(err::kBadKeyNumber, "no key order set"), true;
+        return !following(forward).has_value();  // a failure also answers "nothing more"
+    }
+
+    // --- Writes ---
+    bool begin() {
+        if (!ready()) return false;
+        if (read_only) return fail(err::kAccessDenied, "opened read-only"), false;
+        int rc = db.exec("BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) return fail_sqlite(rc), false;
+        return true;
+    }
+
+    void rollback() {
+        if (sqlite3_get_autocommit(db.get()) == 0) db.exec("ROLLBACK");
+    }
+
+    bool commit() {
+        int rc = db.exec("COMMIT");
+        if (rc != SQLITE_OK) {
+            fail_sqlite(rc);
+            rollback();
+            return false;
+        }
+        ok();
+        return true;
+    }
+
+    bool run(Stmt& st) {
+        int rc = st.step();
+        st.reset();
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail_sqlite(rc), false;
+        return true;
+    }
+
+    // True when another record than `pos` holds `bytes` in key k (error set to 40).
+    bool duplicate(int k, const std::string& bytes, std::int32_t pos, bool& failed) {
+        Stmt& st = ks[k - 1].dup;
+        failed = !prepare(st, "SELECT pos FROM " + entries(k) + " WHERE k=?1 AND pos<>?2 LIMIT 1");
+        if (failed) return false;
+        st.bind_blob(1, bytes).bind(2, pos);
+        int rc = st.step();
+        std::int32_t other = rc == SQLITE_ROW ? static_cast<std::int32_t>(st.int64(0)) : 0;
+        st.reset();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            fail_sqlite(rc);
+            failed = true;
+            return false;
+        }
+        if (rc == SQLITE_ROW) {
+            fail(err::kDuplicateKey, layout.keys[k - 1].name + ": record " + std::to_string(other) +
+                                         " holds " + isam::describe_key(layout, k, bytes));
+        }
+        return rc == SQLITE_ROW;
+    }
+
+    bool entry(int k, bool insert, const std::string& bytes, std::int32_t pos) {
+        Stmt& st = insert ? ks[k - 1].ins : ks[k - 1].del;
+        std::string sql = insert ? "INSERT INTO " + entries(k) + " VALUES(?1, ?2)"
+                                 : "DELETE FROM " + entries(k) + " WHERE k=?1 AND pos=?2";
+        if (!prepare(st, sql)) return false;
+        st.bind_blob(1, bytes).bind(2, pos);
+        return run(st);
+    }
+
+    bool stamp_counters() {
+        for (int k = 1; k <= nkeys(); ++k) {
+            Stmt& st = ks[k - 1].counter;
+            if (!prepare(st, "UPDATE " + schema(k) +
+                                 ".keymeta SET counter=(SELECT value FROM main.meta WHERE "
+                                 "name='counter')"))
+                return false;
+            if (!run(st)) return false;
+        }
+        return true;
+    }
+
+    struct Keys {
+        std::vector<std::string> bytes;
+        std::vector<bool> present;
+    };
+    Keys keys_of(const unsigned char* rec) const {
+        Keys out;
+        out.bytes.resize(nkeys());
+        out.present.resize(nkeys());
+        for (int k = 1; k <= nkeys(); ++k)
+            out.present[k - 1] = isam::key_bytes(layout, k, rec, out.bytes[k - 1]);
+        return out;
+    }
+
+    // Refuses a write that would put a unique key's value on two records.
+    bool unique_ok(const Keys& nk, std::int32_t pos, const Keys* old) {
+        for (int k = 1; k <= nkeys(); ++k) {
+            if (!layout.keys[k - 1].unique || !nk.present[k - 1]) continue;
+            if (old != nullptr && old->present[k - 1] && old->bytes[k - 1] == nk.bytes[k - 1])
+                continue;
+            bool failed = false;
+            if (duplicate(k, nk.bytes[k - 1], pos, failed) || failed) return false;
+        }
+        return true;
+    }
+
+    void add() {
+        if (!begin()) return;
+        Keys nk = keys_of(buf);
+        bool done = unique_ok(nk, 0, nullptr) && prepare(ins, isam::insert_sql(layout));
+        std::int64_t pos = 0;
+        if (done) {
+            isam::bind_fields(ins, layout, buf);
+            done = run(ins);
+            pos = sqlite3_last_insert_rowid(db.get());
+            if (done && (pos <= 0 || pos > std::numeric_limits<std::int32_t>::max())) {
+                fail(err::kIoError, "record positions exhausted");
+                done = false;
+            }
+        }
+        for (int k = 1; done && k <= nkeys(); ++k)
+            if (nk.present[k - 1])
+                done = entry(k, true, nk.bytes[k - 1], static_cast<std::int32_t>(pos));
+        done = done && stamp_counters() && commit();
+        if (!done) return rollback();
+        current = static_cast<std::int32_t>(pos);
+    }
+
+    void rewrite() {
+        if (!ready()) return;
+        if (current == 0) return fail(err::kNoCurrentRecord);
+        if (!begin()) return;
+        std::vector<unsigned char> old(layout.record_size);
+        bool done = read_record(current, old.data());
+        Keys ok_ = keys_of(old.data());
+        Keys nk = keys_of(buf);
+        done = done && unique_ok(nk, current, &ok_) && prepare(upd, isam::update_sql(layout));
+        if (done) {
+            isam::bind_fields(upd, layout, buf);
+            upd.bind(static_cast<int>(layout.fields.size() + 1), current);
+            done = run(upd);
+        }
+        for (int k = 1; done && k <= nkeys(); ++k) {
+            bool same =
+                ok_.present[k - 1] == nk.present[k - 1] && ok_.bytes[k - 1] == nk.bytes[k - 1];
+            if (same) continue;
+            if (ok_.present[k - 1]) done = entry(k, false, ok_.bytes[k - 1], current);
+            if (done && nk.present[k - 1]) done = entry(k, true, nk.bytes[k - 1], current);
+        }
+        done = done && stamp_counters() && commit();
+        if (!done) rollback();
+    }
+
+    void remove() {
+        if (!ready()) return;
+        if (current == 0) return fail(err::kNoCurrentRecord);
+        if (!begin()) return;
+        std::vector<unsigned char> old(layout.record_size);
+        bool done = read_record(current, old.data()) &&
+                    prepare(del, "DELETE FROM main.records WHERE pos=?1");
+        Keys ok_ = keys_of(old.data());
+        if (done) {
+            del.bind(1, current);
+            done = run(del);
+        }
+        for (int k = 1; done && k <= nkeys(); ++k)
+            if (ok_.present[k - 1]) done = entry(k, false, ok_.bytes[k - 1], current);
+        done = done && stamp_counters() && commit();
+        if (!done) return rollback();
+        current = 0;
+    }
+
+    // --- Opening ---
+    void detach_all() {
+        finalize_statements();
+        for (int k = 1; k <= static_cast<int>(attached.size()); ++k) {
+            if (attached[k - 1]) db.exec("DETACH " + schema(k));
+        }
+        attached.assign(nkeys(), false);
+    }
+
+    // Attaches and inspects every key file; sets keys_ok or the worst problem (38 over 46).
+    void attach_keys() {
+        detach_all();
+        ks.clear();
+        ks.resize(nkeys());
+        int worst = 0;
+        std::string detail;
+        for (int k = 1; k <= nkeys(); ++k) {
+            std::filesystem::path p = key_file_path(layout, dir, k);
+            int e = 0;
+            if (!path_exists(p, e)) {
+                if (worst == 0)
+                    worst = err::kRebuildKeys, detail = p.filename().string() + " missing";
+                continue;
+            }
+            Status s = isam::attach_key_file(db.get(), p, schema(k), read_only);
+            if (s.ok()) attached[k - 1] = true;
+            isam::KeyFileState state = isam::KeyFileState::Invalid;
+            std::string why = s.detail;
+            if (s.ok())
+                state = isam::inspect_key_file(db.get(), schema(k), layout, k, meta, why);
+            else if (s.number != err::kIoError && s.number != err::kInvalidDataFile) {
+                set(s);  // locked, unreadable folder and the like: not the key file's fault
+                return;
+            }
+            if (state == isam::KeyFileState::Invalid) {
+                if (worst != err::kInvalidKeyFile) detail = p.filename().string() + ": " + why;
+                worst = err::kInvalidKeyFile;
+            } else if (state == isam::KeyFileState::Stale && worst == 0) {
+                worst = err::kRebuildKeys;
+                detail = p.filename().string() + ": " + why;
+            }
+        }
+        keys_ok = worst == 0;
+        if (worst != 0)
+            fail(worst, detail);
+        else
+            ok();
+    }
+
+    bool open_data() {
+        close();
+        attached.assign(nkeys(), false);
+        std::filesystem::path p = data_file_path(layout, dir);
+        int e = 0;
+        if (!path_exists(p, e)) {
+            fail(e == ENOENT || e == ENOTDIR ? err::kFileNotFound : err::kIoError,
+                 p.string() + ": " + std::strerror(e));
+            return false;
+        }
+        std::filesystem::path folder = dir.empty() ? std::filesystem::path(".") : dir;
+        read_only = ::access(p.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0;
+        Status s = isam::open_data_file(db, layout, p, read_only, meta);
+        if (s.ok()) return ok(), true;
+        set(s);
+        return false;
+    }
+
+    void open() {
+        if (!open_data()) return;
+        attach_keys();
+        if (status.number != 0 && status.number != err::kRebuildKeys) {
+            Status s = status;
+            close();
+            set(s);
+        }
+    }
+
+    void build_keys() {
+        if (!db && !open_data()) return;
+        if (read_only) return fail(err::kAccessDenied, "opened read-only");
+        detach_all();
+        keys_ok = false;
+        Status s = isam::build_key_files(db.get(), layout, dir, "");
+        if (s.ok()) {
+            // Counter and identity as the files were built from.
+            s = isam::read_data_meta(db.get(), layout, meta);
+        }
+        Status built = s;
+        attach_keys();
+        if (!built.ok()) set(built);
+        at = At::None;
+    }
+};
+
+IndexedFile::IndexedFile(const FileLayout& layout, void* buffer)
+    : impl_(std::make_unique<Impl>(layout, buffer)) {}
+IndexedFile::~IndexedFile() = default;
+
+const FileLayout& IndexedFile::layout() const {
+    return impl_->layout;
+}
+const std::string& IndexedFile::name() const {
+    return impl_->layout.dos_name;
+}
+void IndexedFile::set_directory(const std::filesystem::path& dir) {
+    impl_->dir = dir;
+}
+
+void IndexedFile::open() {
+    impl_->open();
+}
+void IndexedFile::build_keys() {
+    impl_->build_keys();
+}
+void IndexedFile::close() {
+    impl_->close();
+    impl_->ok();
+}
+bool IndexedFile::is_open() const {
+    return static_cast<bool>(impl_->db);
+}
+
+int IndexedFile::error_number() const {
+    return impl_->status.number;
+}
+const std::string& IndexedFile::error_text() const {
+    return impl_->status.text;
+}
+const std::string& IndexedFile::error_detail() const {
+    return impl_->status.detail;
+}
+
+void IndexedFile::set_start(int key) {
+    if (!impl_->ready(key)) return;
+    impl_->key = key;
+    impl_->at = At::Start;
+    impl_->kbytes.clear();
+    impl_->kpos = 0;
+    impl_->ok();
+}
+
+void IndexedFile::set_at_value(int key) {
+    if (!impl_->ready(key)) return;
+    impl_->key = key;
+    impl_->at = At::Before;
+    isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
+    impl_->kpos = 0;
+    impl_->ok();
+}
+
+void IndexedFile::set_at_value_pos(int key, std::int32_t pos) {
+    if (!impl_->ready(key)) return;
+    impl_->key = key;
+    impl_->at = At::Exact;
+    isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
+    impl_->kpos = pos;
+    impl_->ok();
+}
+
+void IndexedFile::next() {
+    impl_->step(true);
+}
+void IndexedFile::previous() {
+    impl_->step(false);
+}
+bool IndexedFile::eof() {
+    return impl_->anything(true);
+}
+bool IndexedFile::bof() {
+    return impl_->anything(false);
+}
+
+void IndexedFile::skip(int n) {
+    Impl& m = *impl_;
+    if (!m.ready()) return;
+    m.ok();
+    for (; n < 0; ++n) {
+        if (m.at == At::OnEntry) {
+            m.at = At::Before;  // next() gives the entry last read again
+            continue;
+        }
+        if (m.at != At::Before && m.at != At::Exact) return;
+        auto e = m.seek(m.key, 5, m.kbytes, m.kpos);
+        if (!e) return;
+        m.at = At::Before;
+        m.kbytes = std::move(e->first);
+        m.kpos = e->second;
+    }
+    for (; n > 0; --n) {
+        auto e = m.following(true);
+        if (!e) return;
+        m.at = At::OnEntry;
+        m.kbytes = std::move(e->first);
+        m.kpos = e->second;
+    }
+}
+
+void IndexedFile::get(std::int32_t pos) {
+    Impl& m = *impl_;
+    if (!m.db) return m.fail(err::kFileNotOpen);
+    if (pos == 0) {
+        m.current = 0;
+        return m.ok();
+    }
+    std::vector<unsigned char> rec(m.layout.record_size);
+    if (pos < 0 || !m.read_record(pos, rec.data())) {
+        if (pos < 0) m.fail(err::kRecordNotFound);
+        m.current = 0;
+        return;
+    }
+    std::memcpy(m.buf, rec.data(), rec.size());
+    m.current = pos;
+}
+
+std::int32_t IndexedFile::position() const {
+    return impl_->current;
+}
+
+void IndexedFile::clear(int direction) {
+    Impl& m = *impl_;
+    for (const FieldDesc& f : m.layout.fields) {
+        unsigned char* p = m.buf + f.offset;
+        if (f.type == FieldType::Text) {
+            std::memset(p, direction < 0 ? 0x00 : direction > 0 ? 0xFF : ' ', f.size);
+        } else {
+            // Little-endian minimum (0x00.. 0x80), zero, or maximum (0xFF.. 0x7F).
+            std::memset(p, direction < 0 ? 0x00 : direction > 0 ? 0xFF : 0x00, f.size);
+            if (direction < 0) p[f.size - 1] = 0x80;
+            if (direction > 0) p[f.size - 1] = 0x7F;
+        }
+    }
+    m.ok();
+}
+
+void IndexedFile::add() {
+    impl_->add();
+}
+void IndexedFile::rewrite() {
+    impl_->rewrite();
+}
+void IndexedFile::remove() {
+    impl_->remove();
+}
+
+void IndexedFile::cache_on(int key, double share) {
+    Impl& m = *impl_;
+    if (!m.ready(key)) return;
+    struct stat st {};
+    std::int64_t file_kib = 0;
+    if (::stat(key_file_path(m.layout, m.dir, key).c_str(), &st) == 0)
+        file_kib = st.st_size / 1024 + 64;
+    long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+    double mem_kib = pages > 0 && page > 0 ? static_cast<double>(pages) * page / 1024 : 1 << 20;
+    auto allowed = static_cast<std::int64_t>(std::clamp(share, 0.0, 1.0) * mem_kib);
+    std::int64_t kib = std::max<std::int64_t>(2000, std::min(file_kib, allowed));
+    int rc = m.db.exec("PRAGMA " + m.schema(key) + ".cache_size=-" + std::to_string(kib));
+    if (rc != SQLITE_OK) return m.fail_sqlite(rc);
+    // Read the whole index once when it fits, so the list's reads find its pages in memory.
+    if (file_kib <= kib) {
+        Stmt scan(m.db.get(), "SELECT count(*) FROM " + m.entries(key));
+        rc = scan.ok() ? scan.step() : scan.rc();
+        if (rc != SQLITE_ROW) return m.fail_sqlite(rc);
+    }
+    m.ok();
+}
+
+void IndexedFile::cache_off(int key) {
+    Impl& m = *impl_;
+    if (!m.ready(key)) return;
+    int rc = m.db.exec("PRAGMA " + m.schema(key) + ".cache_size=-2000");
+    if (rc != SQLITE_OK) return m.fail_sqlite(rc);
+    sqlite3_db_release_memory(m.db.get());
+    m.ok();
+}
+
+std::int64_t IndexedFile::cache_bytes() const {
+    if (!impl_->db) return 0;
+    int cur = 0, hi = 0;
+    sqlite3_db_status(impl_->db.get(), SQLITE_DBSTATUS_CACHE_USED, &cur, &hi, 0);
+    return cur;
+}
+
+std::int64_t IndexedFile::record_count() {
+    Impl& m = *impl_;
+    if (!m.db) return m.fail(err::kFileNotOpen), 0;
+    Stmt st(m.db.get(), "SELECT count(*) FROM main.records");
+    int rc = st.ok() ? st.step() : st.rc();
+    if (rc != SQLITE_ROW) return m.fail_sqlite(rc), 0;
+    m.ok();
+    return st.int64(0);
+}
+
+}  // namespace rt

@@ -1,0 +1,431 @@
+// Key bytes, record columns, data-file schema and the building and inspection of key files.
+#include "runtime/isam/store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "runtime/core/cp850.h"
+#include "runtime/core/text.h"
+#include "runtime/isam/indexed_file.h"
+
+namespace rt::isam {
+namespace {
+
+std::int64_t read_int(const unsigned char* p, std::size_t size) {
+    if (size == 2) return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+    std::uint32_t u = 0;
+    for (std::size_t i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    return static_cast<std::int32_t>(u);
+}
+
+void write_int(unsigned char* p, std::size_t size, std::int64_t v) {
+    auto u = static_cast<std::uint64_t>(v);
+    for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+const char* type_name(FieldType t) {
+    switch (t) {
+        case FieldType::Text:
+            return "T";
+        case FieldType::Int16:
+            return "I2";
+        case FieldType::Int32:
+            return "I4";
+        case FieldType::Date:
+            return "D";
+    }
+    return "?";
+}
+
+std::string field_signature(const FieldDesc& f) {
+    return f.name + ":" + type_name(f.type) + "@" + std::to_string(f.offset) + "/" +
+           std::to_string(f.size);
+}
+
+}  // namespace
+
+std::size_t key_length(const FileLayout& layout, int key) {
+    std::size_t n = 0;
+    for (int c : layout.keys[key - 1].components) n += layout.fields[c].size;
+    return n;
+}
+
+bool key_bytes(const FileLayout& layout, int key, const unsigned char* record, std::string& out) {
+    out.clear();
+    bool blank = true;
+    for (int c : layout.keys[key - 1].components) {
+        const FieldDesc& f = layout.fields[c];
+        const unsigned char* p = record + f.offset;
+        if (f.type == FieldType::Text) {
+            for (std::size_t i = 0; i < f.size; ++i) {
+                unsigned char b = p[i];
+                if (b != ' ') blank = false;
+                if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 'a' + 'A');
+                out += static_cast<char>(b);
+            }
+        } else {
+            std::int64_t v = read_int(p, f.size);
+            if (v != 0) blank = false;
+            // Big-endian with the sign bit flipped: unsigned byte order equals numeric order.
+            std::uint64_t u = static_cast<std::uint64_t>(v) ^ (1ULL << (8 * f.size - 1));
+            for (std::size_t i = f.size; i-- > 0;) out += static_cast<char>(u >> (8 * i));
+        }
+    }
+    return !blank;
+}
+
+std::string describe_key(const FileLayout& layout, int key, std::string_view bytes) {
+    std::string out;
+    std::size_t at = 0;
+    for (int c : layout.keys[key - 1].components) {
+        const FieldDesc& f = layout.fields[c];
+        if (at + f.size > bytes.size()) break;
+        if (!out.empty()) out += "/";
+        std::string_view part = bytes.substr(at, f.size);
+        if (f.type == FieldType::Text) {
+            out += "'" + utf8_from_cp850(trim_right(part)) + "'";
+        } else {
+            std::uint64_t u = 0;
+            for (unsigned char b : part) u = (u << 8) | b;
+            u ^= 1ULL << (8 * f.size - 1);
+            std::int64_t v =
+                f.size == 2 ? static_cast<std::int16_t>(u) : static_cast<std::int32_t>(u);
+            out += std::to_string(v);
+        }
+        at += f.size;
+    }
+    return out;
+}
+
+std::string key_definition(const FileLayout& layout, int key) {
+    const KeyDesc& k = layout.keys[key - 1];
+    std::string s = k.name + (k.unique ? ";unique" : ";duplicates");
+    for (int c : k.components) s += ";" + field_signature(layout.fields[c]);
+    return s;
+}
+
+std::string layout_signature(const FileLayout& layout) {
+    std::string s = "record " + std::to_string(layout.record_size);
+    for (const FieldDesc& f : layout.fields) s += ";" + field_signature(f);
+    return s;
+}
+
+std::string insert_sql(const FileLayout& layout) {
+    std::string cols, vals;
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        if (i > 0) cols += ",", vals += ",";
+        cols += sql_ident(layout.fields[i].name);
+        vals += "?" + std::to_string(i + 1);
+    }
+    return "INSERT INTO main.records(" + cols + ") VALUES(" + vals + ")";
+}
+
+std::string update_sql(const FileLayout& layout) {
+    std::string sets;
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        if (i > 0) sets += ",";
+        sets += sql_ident(layout.fields[i].name) + "=?" + std::to_string(i + 1);
+    }
+    return "UPDATE main.records SET " + sets + " WHERE pos=?" +
+           std::to_string(layout.fields.size() + 1);
+}
+
+std::string select_sql(const FileLayout& layout) {
+    std::string cols = "pos";
+    for (const FieldDesc& f : layout.fields) cols += "," + sql_ident(f.name);
+    return "SELECT " + cols + " FROM main.records";
+}
+
+void bind_fields(Stmt& st, const FileLayout& layout, const unsigned char* record) {
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        const FieldDesc& f = layout.fields[i];
+        const unsigned char* p = record + f.offset;
+        int col = static_cast<int>(i + 1);
+        if (f.type == FieldType::Text) {
+            std::string_view bytes(reinterpret_cast<const char*>(p), f.size);
+            st.bind_text(col, utf8_from_cp850(trim_right(bytes)));
+        } else {
+            st.bind(col, read_int(p, f.size));
+        }
+    }
+}
+
+void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record, int first_col) {
+    std::string bytes;
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        const FieldDesc& f = layout.fields[i];
+        unsigned char* p = record + f.offset;
+        int col = first_col + static_cast<int>(i);
+        if (f.type == FieldType::Text) {
+            std::string_view utf8 = st.is_null(col) ? std::string_view() : st.text(col);
+            // Text written by another tool may hold characters code page 850 lacks: '?' then.
+            if (!try_cp850_from_utf8(utf8, bytes)) bytes = cp850_from_utf8(utf8);
+            std::size_t n = std::min(bytes.size(), f.size);
+            std::memcpy(p, bytes.data(), n);
+            std::memset(p + n, ' ', f.size - n);
+        } else {
+            write_int(p, f.size, st.int64(col));
+        }
+    }
+}
+
+Status create_data_schema(sqlite3* db, const FileLayout& layout, std::int64_t data_id) {
+    std::string cols;
+    for (const FieldDesc& f : layout.fields) {
+        cols += "," + sql_ident(f.name) +
+                (f.type == FieldType::Text ? " TEXT DEFAULT ''" : " INTEGER DEFAULT 0");
+    }
+    std::string sql = "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT" + cols +
+                      ");"
+                      "CREATE TABLE meta(name TEXT PRIMARY KEY, value);"
+                      "INSERT INTO meta VALUES('signature'," +
+                      sql_quote(layout_signature(layout)) +
+                      "),"
+                      "('data_id'," +
+                      std::to_string(data_id) + "),('counter',0);";
+    return sqlite_status(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+}
+
+Status add_triggers(sqlite3* db) {
+    std::string sql;
+    for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+        sql += std::string("CREATE TRIGGER count_") + op + " AFTER " + op +
+               " ON records BEGIN UPDATE meta SET value=value+1 WHERE name='counter'; END;";
+    }
+    return sqlite_status(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+}
+
+Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
+    Stmt st(db, "SELECT name, value FROM main.meta");
+    if (!st.ok()) {
+        if ((st.rc() & 0xFF) == SQLITE_ERROR)
+            return make_status(err::kInvalidDataFile, "no meta table");
+        return sqlite_status(st.rc(), db);
+    }
+    bool have_sig = false, have_id = false, have_counter = false;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        std::string_view name = st.text(0);
+        if (name == "signature") {
+            if (st.text(1) != layout_signature(layout))
+                return make_status(err::kInvalidDataFile, "record layout differs");
+            have_sig = true;
+        } else if (name == "data_id") {
+            meta.data_id = st.int64(1);
+            have_id = true;
+        } else if (name == "counter") {
+            meta.counter = st.int64(1);
+            have_counter = true;
+        }
+    }
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db);
+    if (!have_sig || !have_id || !have_counter)
+        return make_status(err::kInvalidDataFile, "meta values missing");
+    Stmt cols(db, select_sql(layout) + " LIMIT 0");
+    if (!cols.ok()) return make_status(err::kInvalidDataFile, "records table lacks a field");
+    return {};
+}
+
+Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::path& path,
+                      bool read_only, DataMeta& meta) {
+    int rc = db.open(path.string(), read_only);
+    if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
+    Status s = read_data_meta(db.get(), layout, meta);
+    if (s.ok() && !read_only) s = set_durable(db.get(), "main");
+    if (!s.ok() && s.number == err::kIoError &&
+        s.detail.find("not a database") != std::string::npos)
+        s = make_status(err::kInvalidDataFile, s.detail);
+    if (!s.ok()) db.close();
+    return s;
+}
+
+KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
+                              int key, const DataMeta& meta, std::string& detail) {
+    Stmt st(db, "SELECT definition, data_id, counter FROM " + sql_ident(schema) + ".keymeta");
+    if (!st.ok()) {
+        detail = sqlite3_errmsg(db);
+        return KeyFileState::Invalid;
+    }
+    int rc = st.step();
+    if (rc != SQLITE_ROW) {
+        detail = rc == SQLITE_DONE ? "no key definition" : sqlite3_errmsg(db);
+        return KeyFileState::Invalid;
+    }
+    if (st.text(0) != key_definition(layout, key)) {
+        detail = "definition '" + std::string(st.text(0)) + "' is not '" +
+                 key_definition(layout, key) + "'";
+        return KeyFileState::Invalid;
+    }
+    Stmt entries(db, "SELECT k, pos FROM " + sql_ident(schema) + ".entries LIMIT 0");
+    if (!entries.ok()) {
+        detail = "no entries table";
+        return KeyFileState::Invalid;
+    }
+    if (st.int64(1) != meta.data_id) {
+        detail = "belongs to another data file";
+        return KeyFileState::Stale;
+    }
+    if (st.int64(2) != meta.counter) {
+        detail = "reflects change " + std::to_string(st.int64(2)) + ", data file is at " +
+                 std::to_string(meta.counter);
+        return KeyFileState::Stale;
+    }
+    return KeyFileState::Ok;
+}
+
+Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std::string& schema,
+                       bool read_only) {
+    Stmt st(db, "ATTACH ?1 AS " + sql_ident(schema));
+    if (!st.ok()) return sqlite_status(st.rc(), db, schema);
+    st.bind_text(1, file_uri(path.string(), read_only ? "ro" : "rw"));
+    int rc = st.step();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db, path.filename().string());
+    if (read_only) return {};
+    return set_durable(db, schema);
+}
+
+Status collect_entries(sqlite3* db, const FileLayout& layout, int key, KeyEntries& out) {
+    const KeyDesc& k = layout.keys[key - 1];
+    out = KeyEntries{};
+    out.length = key_length(layout, key);
+    // Only the component columns are read; they are placed into a scratch record image.
+    std::string cols = "pos";
+    for (int c : k.components) cols += "," + sql_ident(layout.fields[c].name);
+    Stmt st(db, "SELECT " + cols + " FROM main.records ORDER BY pos");
+    if (!st.ok()) return sqlite_status(st.rc(), db);
+    std::vector<unsigned char> record(layout.record_size, ' ');
+    FileLayout part;  // the component fields only, for load_fields
+    part.record_size = layout.record_size;
+    for (int c : k.components) part.fields.push_back(layout.fields[c]);
+    std::string bytes;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        load_fields(st, part, record.data(), 1);
+        if (!key_bytes(layout, key, record.data(), bytes)) continue;
+        out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
+        out.pos.push_back(static_cast<std::int32_t>(st.int64(0)));
+    }
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db);
+    out.order.resize(out.pos.size());
+    for (std::uint32_t i = 0; i < out.order.size(); ++i) out.order[i] = i;
+    // Entries were read in position order, so a stable sort on the bytes orders by both.
+    const std::size_t len = out.length;
+    const char* base = out.bytes.data();
+    std::stable_sort(out.order.begin(), out.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(base + a * len, base + b * len, len) < 0;
+    });
+    return {};
+}
+
+Status find_duplicate(const FileLayout& layout, int key, const KeyEntries& e) {
+    if (!layout.keys[key - 1].unique) return {};
+    for (std::size_t i = 1; i < e.order.size(); ++i) {
+        if (e.key(e.order[i - 1]) == e.key(e.order[i])) {
+            return make_status(err::kDuplicateKey,
+                               layout.keys[key - 1].name + ": records " +
+                                   std::to_string(e.pos[e.order[i - 1]]) + " and " +
+                                   std::to_string(e.pos[e.order[i]]) + " both hold " +
+                                   describe_key(layout, key, e.key(e.order[i])));
+        }
+    }
+    return {};
+}
+
+Status sync_path(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return make_status(err::kIoError, path.string() + ": " + std::strerror(errno));
+    int rc = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    if (rc != 0) return make_status(err::kIoError, path.string() + ": " + std::strerror(e));
+    return {};
+}
+
+namespace {
+
+// Writes one complete key file at `path` (replacing any file there) and syncs it.
+Status write_key_file(const std::filesystem::path& path, const FileLayout& layout, int key,
+                      const KeyEntries& e, const DataMeta& meta) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    Db db;
+    int rc = db.open(path.string(), false, true);
+    if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
+    // The file is not in use until it is renamed into place, so it needs no journal: a failure
+    // leaves a temporary file that is removed.
+    rc = db.exec(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+        "CREATE TABLE entries(k BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos))"
+        " WITHOUT ROWID;"
+        "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
+        " counter INTEGER NOT NULL);"
+        "BEGIN;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), path.filename().string());
+    Stmt ins(db.get(), "INSERT INTO entries VALUES(?1, ?2)");
+    if (!ins.ok()) return sqlite_status(ins.rc(), db.get());
+    for (std::uint32_t i : e.order) {
+        ins.bind_blob(1, e.key(i)).bind(2, e.pos[i]);
+        rc = ins.step();
+        ins.reset();
+        if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), path.filename().string());
+    }
+    Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3)");
+    m.bind_text(1, key_definition(layout, key)).bind(2, meta.data_id).bind(3, meta.counter);
+    rc = m.step();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), path.filename().string());
+    rc = db.exec("COMMIT");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), path.filename().string());
+    ins = Stmt();
+    m = Stmt();
+    db.close();
+    return sync_path(path);
+}
+
+}  // namespace
+
+Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesystem::path& dir,
+                       const std::string& name_suffix) {
+    const int n = static_cast<int>(layout.keys.size());
+    std::vector<std::filesystem::path> temps;
+    auto discard = [&] {
+        std::error_code ec;
+        for (const auto& t : temps) std::filesystem::remove(t, ec);
+    };
+    // One read transaction, so every key file reflects the same state of the data file.
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlite_status(rc, db);
+    DataMeta meta;
+    Status s = read_data_meta(db, layout, meta);
+    for (int key = 1; s.ok() && key <= n; ++key) {
+        KeyEntries e;
+        s = collect_entries(db, layout, key, e);
+        if (s.ok()) s = find_duplicate(layout, key, e);
+        if (!s.ok()) break;
+        std::filesystem::path tmp = key_file_path(layout, dir, key);
+        tmp += name_suffix + ".tmp";
+        temps.push_back(tmp);
+        s = write_key_file(tmp, layout, key, e, meta);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (!s.ok()) {
+        discard();
+        return s;
+    }
+    for (int key = 1; key <= n; ++key) {
+        std::filesystem::path target = key_file_path(layout, dir, key);
+        target += name_suffix;
+        std::error_code ec;
+        std::filesystem::rename(temps[key - 1], target, ec);
+        if (ec) {
+            discard();
+            return make_status(err::kIoError, target.string() + ": " + ec.message());
+        }
+    }
+    return sync_path(dir.empty() ? std::filesystem::path(".") : dir);
+}
+
+}  // namespace rt::isam
