@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -39,15 +40,15 @@ struct Text;
 constexpr int kInherit = -1;
 
 struct MenuItem {
-    int row, col;           // window coordinates of the item's first character
-    std::string text;       // UTF-8
-    int color;              // normal colour
+    int row, col;              // window coordinates of the item's first character
+    std::string text;          // UTF-8
+    int color;                 // normal colour
     int highlight = kInherit;  // highlight colour; kInherit = the normal colour reversed
 };
 
 // One column of a list row: where a value is shown and in which colour.
 struct ListColumn {
-    int col;    // window column
+    int col;  // window column
     int width;
     int color = kInherit;
 };
@@ -65,15 +66,15 @@ struct Element {
     enum class Kind { Area, Text, Field, StopZero, StopEntry, StopMenu, StopList, StopPause };
     Kind kind;
     int row = 1, col = 1;
-    int rows = 1, cols = 1;  // Area: size; Field: cols = width
+    int rows = 1, cols = 1;  // Area: size; Field: cols = width; Text: painted on `rows` rows
     int color = kInherit;
-    std::string text;                      // Text: UTF-8 content
-    std::function<std::string()> source;   // Field: the value to show (code page 850 bytes)
-    char* entry_var = nullptr;             // StopEntry: the one-character variable
-    int edit_color = kInherit;             // StopEntry: colour while being edited
-    Text<32>* menu_var = nullptr;          // StopMenu: text of the item last chosen
-    std::vector<MenuItem> items;           // StopMenu
-    std::shared_ptr<ListSpec> list;        // StopList
+    std::string text;                     // Text: UTF-8 content
+    std::function<std::string()> source;  // Field: the value to show (code page 850 bytes)
+    char* entry_var = nullptr;            // StopEntry: the one-character variable
+    int edit_color = kInherit;            // StopEntry: colour while being edited
+    Text<32>* menu_var = nullptr;         // StopMenu: text of the item last chosen
+    std::vector<MenuItem> items;          // StopMenu
+    std::shared_ptr<ListSpec> list;       // StopList
 };
 
 // Element constructors: screens are tables of these.
@@ -94,6 +95,20 @@ Element stop_menu(int row, int col, Text<32>* var, std::vector<MenuItem> items);
 Element stop_list(ListSpec spec);
 Element stop_pause(int row, int col);
 
+// Joins elements and element lists (such as frame()) into one table, in the order given.
+inline void append_elements(std::vector<Element>& out, Element e) {
+    out.push_back(std::move(e));
+}
+inline void append_elements(std::vector<Element>& out, std::vector<Element> v) {
+    for (auto& e : v) out.push_back(std::move(e));
+}
+template <typename... Parts>
+std::vector<Element> elements(Parts... parts) {
+    std::vector<Element> out;
+    (append_elements(out, std::move(parts)), ...);
+    return out;
+}
+
 struct WindowSpec {
     int row = 0, col = 0;  // screen position of the top-left cell; 0, 0 = placed (see place())
     int rows = 25, cols = 80;
@@ -112,7 +127,7 @@ struct Placement {
 Placement place(int rows, int cols, int field_row, int field_col, int field_width);
 
 class Window {
-public:
+  public:
     // Opens the window: saves the covered cells, clears them (unless from_beneath), draws every
     // element (display fields and entries show their values) and makes it the active window.
     explicit Window(WindowSpec spec);
@@ -171,7 +186,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

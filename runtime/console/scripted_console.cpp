@@ -1,0 +1,146 @@
+// The scripted console: a queue of steps consumed whenever the program looks for a key.
+#include "runtime/console/scripted_console.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "runtime/core/cp850.h"
+
+namespace rt {
+
+ScriptedConsole::ScriptedConsole(ManualClock& clock) : clock_(clock) {}
+
+void ScriptedConsole::keys(std::initializer_list<int> codes) {
+    for (int k : codes) queue_.push_back(Step{Step::Kind::Key, k, 0, {}});
+}
+
+void ScriptedConsole::type(std::string_view utf8) {
+    std::string bytes, bad;
+    if (!try_cp850_from_utf8(utf8, bytes, &bad))
+        throw std::invalid_argument("not typeable in code page 850: " + bad);
+    for (char c : bytes)
+        queue_.push_back(Step{Step::Kind::Key, static_cast<unsigned char>(c), 0, {}});
+}
+
+void ScriptedConsole::delay(std::int64_t ms) {
+    if (ms > 0) queue_.push_back(Step{Step::Kind::Delay, 0, ms, {}});
+}
+
+void ScriptedConsole::then(std::function<void()> f) {
+    queue_.push_back(Step{Step::Kind::Call, 0, 0, std::move(f)});
+}
+
+void ScriptedConsole::ctrl_break() {
+    queue_.push_back(Step{Step::Kind::Break, 0, 0, {}});
+}
+
+bool ScriptedConsole::settle() {
+    while (!queue_.empty()) {
+        Step& s = queue_.front();
+        if (s.kind == Step::Kind::Call) {
+            auto f = std::move(s.call);
+            queue_.pop_front();
+            f();
+            continue;
+        }
+        return s.kind == Step::Kind::Key || s.kind == Step::Kind::Break;
+    }
+    return false;
+}
+
+void ScriptedConsole::present() {
+    ++presents_;
+}
+
+int ScriptedConsole::key_waiting() {
+    if (!settle()) return 0;
+    const Step& s = queue_.front();
+    return s.kind == Step::Kind::Break ? key::CtrlBreak : s.key;
+}
+
+int ScriptedConsole::read_key() {
+    present();
+    for (;;) {
+        bool ready = settle();
+        snapshot_ = screen_;
+        if (ready) break;
+        if (queue_.empty()) throw ScriptExhausted{};
+        // A delay at the front: the wait runs the clock on past it.
+        clock_.advance(queue_.front().ms);
+        queue_.pop_front();
+    }
+    Step s = std::move(queue_.front());
+    queue_.pop_front();
+    if (s.kind == Step::Kind::Break) {
+        raise_ctrl_break();
+        return key::CtrlBreak;
+    }
+    return s.key;
+}
+
+bool ScriptedConsole::wait_key_until(std::int64_t deadline_ms) {
+    present();
+    snapshot_ = screen_;
+    for (;;) {
+        if (settle()) return true;
+        std::int64_t now = clock_.monotonic_ms();
+        if (now >= deadline_ms) return false;
+        if (queue_.empty()) {
+            clock_.advance(deadline_ms - now);
+            return false;
+        }
+        Step& d = queue_.front();  // a delay
+        if (d.ms > deadline_ms - now) {
+            d.ms -= deadline_ms - now;
+            clock_.advance(deadline_ms - now);
+            return false;
+        }
+        clock_.advance(d.ms);
+        queue_.pop_front();
+    }
+}
+
+void ScriptedConsole::beep() {
+    ++beeps_;
+}
+
+void ScriptedConsole::show_cursor(int row, int col) {
+    cursor_visible_ = true;
+    cursor_row_ = row;
+    cursor_col_ = col;
+}
+
+void ScriptedConsole::hide_cursor() {
+    cursor_visible_ = false;
+}
+
+std::string screen_text(const ScreenBuffer& s, int row, int col, int len) {
+    std::string out;
+    for (int c = col; c < col + len; ++c) {
+        if (!ScreenBuffer::inside(row, c)) continue;
+        append_utf8(out, screen_glyph(s.at(row, c).ch));
+    }
+    return out;
+}
+
+std::string ScriptedConsole::row_text(int row) const {
+    return screen_text(screen_, row, 1, kCols);
+}
+std::string ScriptedConsole::text(int row, int col, int len) const {
+    return screen_text(screen_, row, col, len);
+}
+unsigned char ScriptedConsole::attr(int row, int col) const {
+    return ScreenBuffer::inside(row, col) ? screen_.at(row, col).attr : 0;
+}
+
+std::string ScriptedConsole::snapshot_row_text(int row) const {
+    return screen_text(snapshot_, row, 1, kCols);
+}
+std::string ScriptedConsole::snapshot_text(int row, int col, int len) const {
+    return screen_text(snapshot_, row, col, len);
+}
+unsigned char ScriptedConsole::snapshot_attr(int row, int col) const {
+    return ScreenBuffer::inside(row, col) ? snapshot_.at(row, col).attr : 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,60 @@
+// The stop prompt and the device-error prompt: a framed box in the middle of the screen that
+// waits for Enter or Esc, and gives back the cells it covered.
+#include <string>
+
+#include "runtime/core/text.h"
+#include "runtime/screen/window.h"
+#include "runtime/screen/window_impl.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int kBoxRows = 7;
+constexpr int kBoxCols = 54;
+constexpr int kBoxColour = 0x4F;      // white on red
+constexpr int kMessageColour = 0x4E;  // yellow on red
+constexpr std::size_t kMessageMax = 46;
+
+// Shows the box with `line` (code page 850) above `keys` (UTF-8); true on Enter, false on Esc.
+bool ask(std::string_view line, std::string_view keys) {
+    WindowSpec spec;
+    spec.row = (kRows - kBoxRows) / 2 + 1;
+    spec.col = (kCols - kBoxCols) / 2 + 1;
+    spec.rows = kBoxRows;
+    spec.cols = kBoxCols;
+    spec.color = kBoxColour;
+    spec.elements = frame(1, 1, kBoxRows, kBoxCols, true);
+    spec.elements.push_back(text(5, 1, centre(keys, kBoxCols)));
+    Window w(std::move(spec));
+    w.show(3, 1, centre(line, kBoxCols), kMessageColour);
+    w.hide_cursor();
+    Console& c = console();
+    for (;;) {
+        int k = c.read_key();
+        if (k == key::CtrlBreak) {
+            c.take_ctrl_break();
+            continue;
+        }
+        if (k == key::Enter || k == key::CtrlEnter) return true;
+        if (k == key::Esc || k == key::CtrlEsc) return false;
+        c.beep();
+    }
+}
+
+std::string quoted(std::string_view message) {
+    std::string_view m = message.substr(0, std::min(message.size(), kMessageMax));
+    return "'" + std::string(m) + "'";
+}
+
+}  // namespace
+
+void stop_prompt(std::string_view message) {
+    if (!ask(quoted(message), "Press Esc to quit program, Enter to continue")) throw ProgramExit{};
+}
+
+bool device_error_prompt(std::string_view reason) {
+    return ask(quoted(reason), "Press Enter to retry, Esc to abandon");
+}
+
+}  // namespace rt
