@@ -1,0 +1,55 @@
+// The table of subcommands and the dispatch on the first argument.
+#include "tools/commands.h"
+
+#include <array>
+#include <iostream>
+
+#include "tools/options.h"
+
+namespace tools {
+namespace {
+
+// A new subcommand is one file defining its function plus one line here. The listings' `print`
+// goes here once print_command.cpp exists:
+//     {"print", "print either listing to stdout or a file", print_command},
+constexpr std::array kCommands = {
+    Command{"import", "create the data files from CSV", import_command},
+    Command{"export", "write the data files as CSV", export_command},
+    Command{"check", "check every key file against its data file", check_command},
+    Command{"rebuild", "rebuild every key file", rebuild_command},
+    Command{"demo", "create a fictional guide for trying the program", demo_command},
+};
+
+void print_help(std::ostream& out) {
+    out << "Usage: guiaradio-data <command> [options]\n\n"
+           "The data files of guiaradio (GRADIO.DAT, FECHA.DAT, ESTADIST.DAT and their key\n"
+           "files) in and out.\n\nCommands:\n";
+    for (const auto& c : kCommands) {
+        out << "  " << c.name << std::string(10 - c.name.size(), ' ') << c.summary << '\n';
+    }
+    out << "\nEach command takes --help. Exit status: 0 success, 1 data problem, 2 usage error.\n";
+}
+
+}  // namespace
+
+std::span<const Command> commands() {
+    return kCommands;
+}
+
+int run_tool(std::span<const std::string> args) {
+    if (args.empty()) {
+        print_help(std::cerr);
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        print_help(std::cout);
+        return kExitOk;
+    }
+    for (const auto& c : kCommands)
+        if (c.name == args[0]) return c.run(args.subspan(1));
+    std::cerr << "guiaradio-data: unknown command '" << args[0] << "'\n"
+              << "Try 'guiaradio-data --help'.\n";
+    return kExitUsage;
+}
+
+}  // namespace tools

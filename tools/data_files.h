@@ -1,0 +1,35 @@
+// The three data files as the tool handles them, and the wording of storage failures.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "data/records.h"
+#include "runtime/isam/bulk.h"
+
+namespace tools {
+
+// Every data file of the guide, in the order the program opens them.
+inline std::array<const rt::FileLayout*, 3> all_layouts() {
+    return {&gradio_layout(), &fecha_layout(), &estadist_layout()};
+}
+
+// "GRADIO.DAT: CREATES DUPLICATE KEY (detail)".
+inline std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
+    std::string m = layout.dos_name + ": " + s.text;
+    if (!s.detail.empty()) m += " (" + s.detail + ")";
+    return m;
+}
+
+// Removes the files of `layout` written under `suffix` (a failed or abandoned staging).
+inline void remove_staged(const rt::FileLayout& layout, const std::filesystem::path& dir,
+                          const std::string& suffix) {
+    std::error_code ec;
+    auto staged = [&](std::filesystem::path p) { return p += suffix; };
+    std::filesystem::remove(staged(rt::data_file_path(layout, dir)), ec);
+    for (std::size_t k = 1; k <= layout.keys.size(); ++k)
+        std::filesystem::remove(staged(rt::key_file_path(layout, dir, static_cast<int>(k))), ec);
+}
+
+}  // namespace tools

@@ -1,0 +1,120 @@
+// demo: a fictional guide, statistics and update date for trying the program.
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <iostream>
+
+#include "tools/commands.h"
+#include "tools/data_files.h"
+#include "tools/demo_data.h"
+#include "tools/options.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: guiaradio-data demo [--dir D] [--operators N] [--replace]\n\n"
+    "Creates GRADIO.DAT, FECHA.DAT and ESTADIST.DAT with all their key files in folder D\n"
+    "(default: the current folder; created when missing): a fictional guide of N operators\n"
+    "(default 3000) over zones 0-9, statistics for its regions, provinces and communes, and\n"
+    "the update date 1 December 2026. The same N always gives the same data. Existing data\n"
+    "files are kept unless --replace.\n";
+
+constexpr std::string_view kStage = ".demo";
+
+constexpr std::array kSpecs = {
+    OptionSpec{"dir", true},
+    OptionSpec{"operators", true},
+    OptionSpec{"replace", false},
+};
+
+}  // namespace
+
+int demo_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "demo";
+    const auto opts = parse_options(cmd, args, kSpecs);
+    if (!opts) return kExitUsage;
+    if (opts->help) {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    std::int64_t operators = DemoGuide::kDefaultOperators;
+    if (opts->has("operators")) {
+        const std::string v = opts->get("operators");
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), operators);
+        if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || operators < 0 ||
+            operators > DemoGuide::max_operators()) {
+            return usage_error(cmd, "--operators: '" + v + "' is not a number from 0 to " +
+                                        std::to_string(DemoGuide::max_operators()));
+        }
+    }
+
+    const std::filesystem::path dir = opts->get("dir", ".");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        report(cmd, "cannot create folder '" + dir.string() + "'");
+        return kExitDataProblem;
+    }
+    if (!opts->has("replace")) {
+        bool exists = false;
+        for (const rt::FileLayout* layout : all_layouts()) {
+            if (std::filesystem::exists(rt::data_file_path(*layout, dir), ec)) {
+                report(cmd, rt::data_file_path(*layout, dir).string() +
+                                " already exists (--replace replaces it)");
+                exists = true;
+            }
+        }
+        if (exists) return kExitDataProblem;
+    }
+
+    // The guide first (its operators make the statistics), every file aside until all are built.
+    DemoGuide guide(operators);
+    const rt::CreateOptions staging{std::string(kStage), true};
+    auto abandon = [&](const rt::FileLayout& layout, const rt::Status& s) {
+        report(cmd, describe(layout, s));
+        for (const rt::FileLayout* l : all_layouts()) remove_staged(*l, dir, std::string(kStage));
+        report(cmd, "nothing written");
+        return kExitDataProblem;
+    };
+    rt::Status s = rt::create_file(
+        gradio_layout(), dir,
+        [&](void* record) {
+            GradioRecord r;
+            if (!guide.next(r)) return false;
+            std::memcpy(record, &r, sizeof r);
+            return true;
+        },
+        staging);
+    if (!s.ok()) return abandon(gradio_layout(), s);
+
+    std::vector<std::string> images;
+    for (const EstadistRecord& e : guide.statistics()) {
+        images.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
+    }
+    s = rt::create_file(estadist_layout(), dir, images, staging);
+    if (!s.ok()) return abandon(estadist_layout(), s);
+
+    const FechaRecord f = guide.update_date();
+    s = rt::create_file(
+        fecha_layout(), dir,
+        std::vector<std::string>{std::string(reinterpret_cast<const char*>(&f), sizeof f)},
+        staging);
+    if (!s.ok()) return abandon(fecha_layout(), s);
+
+    bool ok = true;
+    for (const rt::FileLayout* layout : all_layouts()) {
+        s = rt::install_staged(*layout, dir, std::string(kStage));
+        if (!s.ok()) {
+            report(cmd, describe(*layout, s));
+            ok = false;
+        }
+    }
+    if (ok) {
+        report(cmd, std::to_string(operators) + " operators, " + std::to_string(images.size()) +
+                        " statistics records written to " + dir.string());
+    }
+    return ok ? kExitOk : kExitDataProblem;
+}
+
+}  // namespace tools

@@ -1,0 +1,109 @@
+// export: the data files as CSV, in the format import reads (so export then import gives the
+// same records). Each CSV is written aside and renamed into place when complete.
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "tools/commands.h"
+#include "tools/data_files.h"
+#include "tools/options.h"
+#include "tools/record_csv.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: guiaradio-data export [--dir D] [--guide G.csv] [--stats S.csv]\n\n"
+    "Writes the data files of folder D (default: the current folder) as UTF-8 CSV with a header\n"
+    "row, in the format import reads:\n"
+    "  --guide G.csv     GRADIO.DAT, one operator per row\n"
+    "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
+    "A file name '-' writes to standard output.\n";
+
+constexpr std::array kSpecs = {
+    OptionSpec{"dir", true},
+    OptionSpec{"guide", true},
+    OptionSpec{"stats", true},
+};
+
+// Writes every record of `layout` to `out`; false (reported) on any failure.
+bool export_records(std::string_view cmd, const rt::FileLayout& layout,
+                    const std::filesystem::path& dir, std::ostream& out) {
+    write_header(layout, out);
+    std::string error;
+    std::int32_t bad_pos = 0;
+    const rt::Status s =
+        rt::for_each_record(layout, dir, [&](std::int32_t pos, const void* record) {
+            if (write_record(layout, static_cast<const char*>(record), out, error)) return true;
+            bad_pos = pos;
+            return false;
+        });
+    if (!s.ok()) {
+        report(cmd, describe(layout, s));
+        return false;
+    }
+    if (bad_pos != 0) {
+        report(cmd, layout.dos_name + ": record " + std::to_string(bad_pos) + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::filesystem::path& dir,
+               const std::string& target) {
+    if (target == "-") {
+        const bool ok = export_records(cmd, layout, dir, std::cout);
+        std::cout.flush();
+        if (ok && !std::cout) report(cmd, "cannot write to standard output");
+        return ok && std::cout;
+    }
+    const std::string aside = target + ".part";
+    bool ok;
+    {
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            report(cmd, "cannot create '" + aside + "'");
+            return false;
+        }
+        ok = export_records(cmd, layout, dir, out);
+        out.flush();
+        if (ok && !out) {
+            report(cmd, "cannot write '" + aside + "' (disk full?)");
+            ok = false;
+        }
+    }
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(aside, target, ec);
+        if (ec) {
+            report(cmd, "cannot rename '" + aside + "' to '" + target + "': " + ec.message());
+            ok = false;
+        }
+    }
+    if (!ok) std::filesystem::remove(aside, ec);
+    return ok;
+}
+
+}  // namespace
+
+int export_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "export";
+    const auto opts = parse_options(cmd, args, kSpecs);
+    if (!opts) return kExitUsage;
+    if (opts->help) {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    if (!opts->has("guide") && !opts->has("stats"))
+        return usage_error(cmd, "nothing to export: give --guide or --stats");
+    if (opts->get("guide") == "-" && opts->get("stats") == "-")
+        return usage_error(cmd, "only one table can go to standard output");
+    const std::filesystem::path dir = opts->get("dir", ".");
+    bool ok = true;
+    if (opts->has("guide")) ok = export_to(cmd, gradio_layout(), dir, opts->get("guide")) && ok;
+    if (opts->has("stats")) ok = export_to(cmd, estadist_layout(), dir, opts->get("stats")) && ok;
+    return ok ? kExitOk : kExitDataProblem;
+}
+
+}  // namespace tools

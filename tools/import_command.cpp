@@ -1,0 +1,130 @@
+// import: CSV tables to the data files. Every row is checked before anything is written; the new
+// files are built aside under a temporary suffix and renamed into place only when all are built.
+#include <array>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "tools/commands.h"
+#include "tools/data_files.h"
+#include "tools/options.h"
+#include "tools/record_csv.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: guiaradio-data import [--dir D] [--guide G.csv] [--stats S.csv]\n"
+    "                             [--date YYYY-MM-DD] [--replace]\n\n"
+    "Creates the data files in folder D (default: the current folder) with all their key files:\n"
+    "  --guide G.csv     GRADIO.DAT, one operator per row\n"
+    "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
+    "  --date DATE       FECHA.DAT, the date of the guide's last update\n"
+    "  --replace         replace data files that already exist (otherwise they are kept)\n\n"
+    "The CSV files are UTF-8 with a header row naming the fields (LIC,C,CL,VENCI,SENAL,... or\n"
+    "CAMPO1,CAMPO2,TOTAL,REGION,...) in any order; a missing column is blank or 0; dates are\n"
+    "YYYY-MM-DD or empty. Every bad row is reported as file:line: reason, and then nothing is\n"
+    "written.\n";
+
+constexpr std::string_view kStage = ".importing";
+
+constexpr std::array kSpecs = {
+    OptionSpec{"dir", true},  OptionSpec{"guide", true},    OptionSpec{"stats", true},
+    OptionSpec{"date", true}, OptionSpec{"replace", false},
+};
+
+// The records for one data file, from its CSV or from --date.
+struct Planned {
+    const rt::FileLayout* layout;
+    std::vector<std::string> records;
+};
+
+}  // namespace
+
+int import_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "import";
+    const auto opts = parse_options(cmd, args, kSpecs);
+    if (!opts) return kExitUsage;
+    if (opts->help) {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    if (!opts->has("guide") && !opts->has("stats") && !opts->has("date"))
+        return usage_error(cmd, "nothing to import: give --guide, --stats or --date");
+
+    std::optional<std::string> date_record;
+    if (opts->has("date")) {
+        date_record = blank_record(fecha_layout());
+        const std::string why =
+            field_from_csv(fecha_layout().fields[0], opts->get("date"), date_record->data());
+        if (!why.empty()) return usage_error(cmd, "--date: " + why);
+    }
+
+    const std::filesystem::path dir = opts->get("dir", ".");
+    const bool replace = opts->has("replace");
+    bool ok = true;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        report(cmd, "folder '" + dir.string() + "' does not exist");
+        return kExitDataProblem;
+    }
+
+    std::vector<Planned> plan;
+    auto add_table = [&](const rt::FileLayout& layout, const std::string& csv) {
+        if (!replace && std::filesystem::exists(rt::data_file_path(layout, dir), ec)) {
+            report(cmd, rt::data_file_path(layout, dir).string() +
+                            " already exists (--replace replaces it)");
+            ok = false;
+        }
+        std::ifstream in(csv, std::ios::binary);
+        if (!in) {
+            report(cmd, "cannot open '" + csv + "'");
+            ok = false;
+            return;
+        }
+        Table t = read_table(layout, in, csv);
+        if (in.bad()) t.errors.push_back(csv + ": read error");
+        for (const auto& e : t.errors) std::cerr << e << '\n';
+        if (!t.errors.empty()) ok = false;
+        plan.push_back({&layout, std::move(t.records)});
+    };
+    if (opts->has("guide")) add_table(gradio_layout(), opts->get("guide"));
+    if (opts->has("stats")) add_table(estadist_layout(), opts->get("stats"));
+    if (date_record) {
+        if (!replace && std::filesystem::exists(rt::data_file_path(fecha_layout(), dir), ec)) {
+            report(cmd, rt::data_file_path(fecha_layout(), dir).string() +
+                            " already exists (--replace replaces it)");
+            ok = false;
+        }
+        plan.push_back({&fecha_layout(), {*date_record}});
+    }
+    if (!ok) {
+        report(cmd, "nothing written");
+        return kExitDataProblem;
+    }
+
+    // Build every file aside; only when all are complete do they replace the old ones.
+    const rt::CreateOptions staging{std::string(kStage), true};
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const rt::Status s = rt::create_file(*plan[i].layout, dir, plan[i].records, staging);
+        if (!s.ok()) {
+            report(cmd, describe(*plan[i].layout, s));
+            for (std::size_t j = 0; j <= i; ++j)
+                remove_staged(*plan[j].layout, dir, std::string(kStage));
+            report(cmd, "nothing written");
+            return kExitDataProblem;
+        }
+    }
+    for (const auto& p : plan) {
+        const rt::Status s = rt::install_staged(*p.layout, dir, std::string(kStage));
+        if (!s.ok()) {
+            report(cmd, describe(*p.layout, s));
+            ok = false;
+            continue;
+        }
+        report(cmd, p.layout->dos_name + ": " + std::to_string(p.records.size()) + " records");
+    }
+    return ok ? kExitOk : kExitDataProblem;
+}
+
+}  // namespace tools

@@ -1,0 +1,66 @@
+#include "tools/options.h"
+
+#include <iostream>
+
+namespace tools {
+
+void report(std::string_view command, std::string_view message) {
+    std::cerr << "guiaradio-data " << command << ": " << message << '\n';
+}
+
+int usage_error(std::string_view command, std::string_view reason) {
+    report(command, reason);
+    std::cerr << "Try 'guiaradio-data " << command << " --help'.\n";
+    return kExitUsage;
+}
+
+std::optional<Options> parse_options(std::string_view command, std::span<const std::string> args,
+                                     std::span<const OptionSpec> specs) {
+    Options out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (arg.substr(0, 2) != "--" || arg.size() == 2) {
+            usage_error(command, "unexpected argument '" + std::string(arg) + "'");
+            return std::nullopt;
+        }
+        std::string_view name = arg.substr(2);
+        std::optional<std::string> inline_value;
+        if (auto eq = name.find('='); eq != std::string_view::npos) {
+            inline_value = std::string(name.substr(eq + 1));
+            name = name.substr(0, eq);
+        }
+        const OptionSpec* spec = nullptr;
+        for (const auto& s : specs)
+            if (s.name == name) spec = &s;
+        if (!spec) {
+            usage_error(command, "unknown option '--" + std::string(name) + "'");
+            return std::nullopt;
+        }
+        if (out.has(name)) {
+            usage_error(command, "option '--" + std::string(name) + "' given twice");
+            return std::nullopt;
+        }
+        std::string value;
+        if (spec->takes_value) {
+            if (inline_value) {
+                value = *inline_value;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                usage_error(command, "option '--" + std::string(name) + "' needs a value");
+                return std::nullopt;
+            }
+        } else if (inline_value) {
+            usage_error(command, "option '--" + std::string(name) + "' takes no value");
+            return std::nullopt;
+        }
+        out.values.emplace(std::string(name), std::move(value));
+    }
+    return out;
+}
+
+}  // namespace tools

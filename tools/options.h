@@ -1,0 +1,44 @@
+// Command-line options of the data tool's subcommands: "--name value", "--name=value", flags.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+// Exit codes of every subcommand.
+constexpr int kExitOk = 0;
+constexpr int kExitDataProblem = 1;
+constexpr int kExitUsage = 2;
+
+struct OptionSpec {
+    std::string_view name;  // without the leading "--"
+    bool takes_value;
+};
+
+struct Options {
+    std::map<std::string, std::string, std::less<>> values;  // flags map to ""
+    bool help = false;
+
+    bool has(std::string_view name) const { return values.find(name) != values.end(); }
+    std::string get(std::string_view name, std::string fallback = {}) const {
+        auto it = values.find(name);
+        return it == values.end() ? fallback : it->second;
+    }
+};
+
+// Parses `args` against `specs` (--help is always accepted). On a usage error writes
+// "guiaradio-data <command>: <reason>" and a hint to stderr and returns nullopt.
+std::optional<Options> parse_options(std::string_view command, std::span<const std::string> args,
+                                     std::span<const OptionSpec> specs);
+
+// Writes a usage error for `command` to stderr and returns kExitUsage.
+int usage_error(std::string_view command, std::string_view reason);
+
+// Writes "guiaradio-data <command>: <message>" to stderr.
+void report(std::string_view command, std::string_view message);
+
+}  // namespace tools

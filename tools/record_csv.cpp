@@ -1,0 +1,335 @@
+#include "tools/record_csv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "runtime/core/cp850.h"
+#include "runtime/core/date.h"
+#include "runtime/core/text.h"
+#include "tools/csv.h"
+
+namespace tools {
+namespace {
+
+std::int64_t read_int(const rt::FieldDesc& f, const char* record) {
+    const char* p = record + f.offset;
+    if (f.type == rt::FieldType::Int16) {
+        rt::Int16 v;
+        std::memcpy(v.b.data(), p, 2);
+        return v.get();
+    }
+    rt::Int32 v;
+    std::memcpy(v.b.data(), p, 4);
+    return v.get();
+}
+
+void write_int(const rt::FieldDesc& f, std::int64_t value, char* record) {
+    char* p = record + f.offset;
+    if (f.type == rt::FieldType::Int16) {
+        rt::Int16 v(static_cast<std::int16_t>(value));
+        std::memcpy(p, v.b.data(), 2);
+    } else {
+        rt::Int32 v(static_cast<std::int32_t>(value));
+        std::memcpy(p, v.b.data(), 4);
+    }
+}
+
+// "U+20AC" and the character itself, for messages.
+std::string describe_character(const std::string& utf8) {
+    char32_t c = 0;
+    if (utf8.size() >= 2 && utf8.size() <= 4) {
+        const auto b0 = static_cast<unsigned char>(utf8[0]);
+        c = utf8.size() == 2 ? (b0 & 0x1F) : utf8.size() == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+        bool valid = true;
+        for (std::size_t i = 1; i < utf8.size(); ++i) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            valid = valid && (b & 0xC0) == 0x80;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (valid) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+            std::string out = "character '" + utf8 + "' (" + buf + ")";
+            return out;
+        }
+    }
+    std::string hex;
+    for (unsigned char b : utf8) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%s%02X", hex.empty() ? "" : " ", b);
+        hex += buf;
+    }
+    return "bytes " + hex + " that are not valid UTF-8";
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The components of a key as people read them: "SENAL", "ZONA+SUFIJO".
+std::string key_fields(const rt::FileLayout& layout, const rt::KeyDesc& key) {
+    std::string s;
+    for (int c : key.components) {
+        if (!s.empty()) s += '+';
+        s += layout.fields[static_cast<std::size_t>(c)].name;
+    }
+    return s;
+}
+
+// The values of a key's components in a record, quoted: "\"3\"+\"ABC\"".
+std::string key_values(const rt::FileLayout& layout, const rt::KeyDesc& key, const char* record) {
+    std::string s;
+    for (int c : key.components) {
+        const auto& f = layout.fields[static_cast<std::size_t>(c)];
+        std::string value, ignored;
+        field_to_csv(f, record, value, ignored);
+        if (!s.empty()) s += '+';
+        s += '"' + value + '"';
+    }
+    return s;
+}
+
+}  // namespace
+
+bool field_to_csv(const rt::FieldDesc& f, const char* record, std::string& out,
+                  std::string& error) {
+    switch (f.type) {
+        case rt::FieldType::Text:
+            out = rt::utf8_from_cp850(rt::trim_right(std::string_view(record + f.offset, f.size)));
+            return true;
+        case rt::FieldType::Int16:
+        case rt::FieldType::Int32:
+            out = std::to_string(read_int(f, record));
+            return true;
+        case rt::FieldType::Date: {
+            const auto day = static_cast<std::int32_t>(read_int(f, record));
+            if (day == 0) {
+                out.clear();
+                return true;
+            }
+            const auto c = rt::civil_date(day);
+            if (!c) {
+                error = f.name + " holds day number " + std::to_string(day) +
+                        ", which is no date between 1801-01-01 and 2099-12-31";
+                return false;
+            }
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c->year, c->month, c->day);
+            out = buf;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string field_from_csv(const rt::FieldDesc& f, std::string_view value, char* record) {
+    switch (f.type) {
+        case rt::FieldType::Text: {
+            std::string bytes, bad;
+            if (!rt::try_cp850_from_utf8(value, bytes, &bad))
+                return f.name + ": " + describe_character(bad) + " is not in code page 850";
+            const std::string_view kept = rt::trim_right(bytes);
+            if (kept.size() > f.size) {
+                return f.name + ": text of " + std::to_string(kept.size()) +
+                       " characters is longer than the field (" + std::to_string(f.size) + ")";
+            }
+            std::memcpy(record + f.offset, rt::fit(kept, f.size).data(), f.size);
+            return {};
+        }
+        case rt::FieldType::Int16:
+        case rt::FieldType::Int32: {
+            std::string_view v = trim_blanks(value);
+            if (v.empty()) {
+                write_int(f, 0, record);
+                return {};
+            }
+            std::int64_t n = 0;
+            const std::string_view digits = v.front() == '-' ? v.substr(1) : v;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            const std::int64_t lo = f.type == rt::FieldType::Int16
+                                        ? std::numeric_limits<std::int16_t>::min()
+                                        : std::numeric_limits<std::int32_t>::min();
+            const std::int64_t hi = f.type == rt::FieldType::Int16
+                                        ? std::numeric_limits<std::int16_t>::max()
+                                        : std::numeric_limits<std::int32_t>::max();
+            if (!all_digits(digits) || ec != std::errc{} || end != v.data() + v.size())
+                return f.name + ": '" + std::string(value) + "' is not a whole number";
+            if (n < lo || n > hi) {
+                return f.name + ": " + std::string(v) + " is outside " + std::to_string(lo) +
+                       " .. " + std::to_string(hi);
+            }
+            write_int(f, n, record);
+            return {};
+        }
+        case rt::FieldType::Date: {
+            std::string_view v = trim_blanks(value);
+            if (v.empty()) {
+                write_int(f, 0, record);
+                return {};
+            }
+            const bool shape = v.size() == 10 && v[4] == '-' && v[7] == '-' &&
+                               all_digits(v.substr(0, 4)) && all_digits(v.substr(5, 2)) &&
+                               all_digits(v.substr(8, 2));
+            std::optional<std::int32_t> day;
+            if (shape) {
+                day = rt::day_number(std::stoi(std::string(v.substr(0, 4))),
+                                     std::stoi(std::string(v.substr(5, 2))),
+                                     std::stoi(std::string(v.substr(8, 2))));
+            }
+            if (!day) {
+                return f.name + ": '" + std::string(value) +
+                       "' is not a date YYYY-MM-DD between 1801-01-01 and 2099-12-31";
+            }
+            write_int(f, *day, record);
+            return {};
+        }
+    }
+    return f.name + ": unknown field type";
+}
+
+std::string blank_record(const rt::FileLayout& layout) {
+    std::string r(layout.record_size, '\0');
+    for (const auto& f : layout.fields)
+        if (f.type == rt::FieldType::Text) std::memset(r.data() + f.offset, ' ', f.size);
+    return r;
+}
+
+std::string key_bytes(const rt::FileLayout& layout, std::size_t key, const char* record) {
+    std::string out;
+    bool blank = true;
+    for (int c : layout.keys[key].components) {
+        const auto& f = layout.fields[static_cast<std::size_t>(c)];
+        const char* p = record + f.offset;
+        for (std::size_t i = 0; i < f.size; ++i) {
+            char ch = p[i];
+            if (f.type == rt::FieldType::Text ? ch != ' ' : ch != '\0') blank = false;
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            out.push_back(ch);
+        }
+    }
+    return blank ? std::string{} : out;
+}
+
+Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_view label) {
+    Table t;
+    std::vector<std::pair<long, std::string>> errors;
+    auto fail = [&](long line, std::string reason) {
+        errors.emplace_back(line, std::move(reason));
+    };
+    // The reasons in line order, each as "<label>:<line>: <reason>".
+    auto finish = [&] {
+        std::stable_sort(errors.begin(), errors.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [line, reason] : errors)
+            t.errors.push_back(std::string(label) + ':' + std::to_string(line) + ": " + reason);
+        return std::move(t);
+    };
+    CsvReader reader(in);
+    CsvRow row;
+    if (!reader.next(row)) {
+        fail(1, "no header row");
+        return finish();
+    }
+    if (!row.error.empty()) {
+        fail(row.line, row.error);
+        return finish();
+    }
+    // Column i of the file goes to field columns[i].
+    std::vector<std::size_t> columns;
+    std::vector<bool> seen(layout.fields.size(), false);
+    bool header_ok = true;
+    for (const std::string& raw : row.fields) {
+        std::string name(trim_blanks(raw));
+        for (char& ch : name)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        std::size_t idx = layout.fields.size();
+        for (std::size_t i = 0; i < layout.fields.size(); ++i)
+            if (layout.fields[i].name == name) idx = i;
+        if (idx == layout.fields.size()) {
+            fail(row.line, "unknown column '" + raw + "'");
+            header_ok = false;
+        } else if (seen[idx]) {
+            fail(row.line, "column '" + raw + "' appears twice");
+            header_ok = false;
+        } else {
+            seen[idx] = true;
+        }
+        columns.push_back(idx);
+    }
+    if (!header_ok) return finish();
+
+    const std::string blank = blank_record(layout);
+    while (reader.next(row)) {
+        if (!row.error.empty()) {
+            fail(row.line, row.error);
+            continue;
+        }
+        if (row.fields.size() != columns.size()) {
+            fail(row.line, std::to_string(row.fields.size()) + " fields, but the header names " +
+                               std::to_string(columns.size()));
+            continue;
+        }
+        std::string record = blank;
+        bool ok = true;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            std::string why =
+                field_from_csv(layout.fields[columns[i]], row.fields[i], record.data());
+            if (!why.empty()) {
+                fail(row.line, why);
+                ok = false;
+            }
+        }
+        if (!ok) continue;
+        t.records.push_back(std::move(record));
+        t.lines.push_back(row.line);
+    }
+
+    // A unique key may hold each value once (blank values do not count).
+    for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+        if (!layout.keys[k].unique) continue;
+        std::unordered_map<std::string, std::size_t> first;
+        first.reserve(t.records.size());
+        for (std::size_t r = 0; r < t.records.size(); ++r) {
+            std::string value = key_bytes(layout, k, t.records[r].data());
+            if (value.empty()) continue;
+            auto [it, inserted] = first.emplace(std::move(value), r);
+            if (!inserted) {
+                fail(t.lines[r], "duplicate " + key_fields(layout, layout.keys[k]) + " " +
+                                     key_values(layout, layout.keys[k], t.records[r].data()) +
+                                     " (first on line " + std::to_string(t.lines[it->second]) +
+                                     ")");
+            }
+        }
+    }
+    return finish();
+}
+
+void write_header(const rt::FileLayout& layout, std::ostream& out) {
+    std::vector<std::string> names;
+    for (const auto& f : layout.fields) names.push_back(f.name);
+    write_csv_row(out, names);
+}
+
+bool write_record(const rt::FileLayout& layout, const char* record, std::ostream& out,
+                  std::string& error) {
+    std::vector<std::string> values(layout.fields.size());
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+        if (!field_to_csv(layout.fields[i], record, values[i], error)) return false;
+    write_csv_row(out, values);
+    return true;
+}
+
+}  // namespace tools
