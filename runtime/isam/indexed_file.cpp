@@ -107,11 +107,16 @@ struct IndexedFile::Impl {
         return st.ok();
     }
 
-    // Checks the file is open with usable keys, and (when key > 0) that the key number exists.
-    bool ready(int k = 0) {
+    // Checks the file is open with usable keys.
+    bool ready() {
         if (!db) return fail(err::kFileNotOpen), false;
         if (!keys_ok) return fail(err::kRebuildKeys), false;
-        if (k != 0 && (k < 1 || k > nkeys())) return fail(err::kBadKeyNumber), false;
+        return true;
+    }
+    // The same, and that key number k exists.
+    bool ready(int k) {
+        if (!ready()) return false;
+        if (k < 1 || k > nkeys()) return fail(err::kBadKeyNumber), false;
         return true;
     }
 
