@@ -1,0 +1,50 @@
+// TAB_SUFIJO: the guide by suffix. Its window starts from the screen beneath (the main menu).
+#include "data/records.h"
+#include "lookup/browse_list.h"
+#include "lookup/guide_window.h"
+#include "lookup/lookups.h"
+
+namespace {
+
+struct SufijoRow {
+    std::int32_t POS = 0;
+    Text<3> SUFIJO;
+    Text<6> SENAL;
+    Text<36> NOMBRES;
+};
+
+lookup::ListDef<SufijoRow> make_def() {
+    lookup::ListDef<SufijoRow> d;
+    d.file = &GRADIO;
+    d.key = GRA_KEY_SUFIJO;
+    d.window = lookup::guide_window({.col = 17, .width = 49, .color = 0x71, .cleared = false},
+                                    {
+                                        rt::text(2, 3, "BUSCAR SUFIJO:"),
+                                        lookup::guide_footer(17),
+                                    });
+    d.list = {.row = 4,
+              .rows = 13,
+              .bar_col = 2,
+              .bar_width = 45,
+              .columns = {{.col = 3, .width = 6}, {.col = 10, .width = 36}}};
+    d.locator = lookup::LocatorSpec{
+        .row = 2, .col = 18, .width = 3, .receive = [](std::string_view s) { GRA.SUFIJO = s; }};
+    d.RECORD_TO_ROW = [](SufijoRow& r) {
+        r.SUFIJO = GRA.SUFIJO;
+        r.SENAL = GRA.SENAL;
+        r.NOMBRES = GRA.NOMBRES;
+    };
+    d.ROW_TO_KEY = [](const SufijoRow& r) { GRA.SUFIJO = r.SUFIJO; };
+    d.ROW_TO_SCREEN = [](const SufijoRow& r) {
+        return std::vector<std::string>{r.SENAL.str(), r.NOMBRES.str()};
+    };
+    d.form = FORM_SEN;
+    return d;
+}
+
+}  // namespace
+
+void TAB_SUFIJO() {
+    static const lookup::ListDef<SufijoRow> def = make_def();
+    lookup::browse(def);
+}
