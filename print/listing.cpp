@@ -1,0 +1,143 @@
+// The main sequence shared by IMPRTODO and ZONA_0, and the structures both listings print.
+#include "print/listing.h"
+
+#include <cstring>
+
+#include "runtime/console/console.h"
+#include "runtime/report/report.h"
+#include "runtime/screen/window.h"
+
+Text<36> IMP_DIRECCION;
+Text<17> IMP_COMUNA;
+
+namespace {
+
+// PRINTER_SETUP's one structure: two line feeds and condensed print before the first page.
+rt::Structure& SETUP_LINES() {
+    static rt::Structure s(2, {rt::bytes("\x0A\x0D\x0F\x0D\x0A\x0D")});
+    return s;
+}
+
+rt::Structure& END_LINE() {
+    static rt::Structure s(0, {rt::bytes("\x0D")});
+    return s;
+}
+
+rt::Structure& PAGE_FOOTER() {
+    static rt::Structure s(6, {rt::bytes("\x0D\x0A\x0A\x0A\x0A\x0A\x0A\x0D")});
+    return s;
+}
+
+constexpr int kPageLength = 55;
+
+// One run of a listing: the local state of the procedure and its routines.
+class GuideRun {
+  public:
+    GuideRun(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard)
+        : listing_(listing),
+          printer_(printer),
+          keyboard_(keyboard),
+          guide_listing_(printer,
+                         {&listing.page_header, &PAGE_FOOTER(), kPageLength, &PAGINA, &LINEA}) {}
+
+    bool run() {
+        done_ = false;
+        FECHA.get(1);
+        saved_position_ = GRADIO.position();
+        saved_record_ = GRA;
+        selection_ = ZONA_IMP;
+        GRADIO.clear(-1);
+        if (listing_.by_zone) GRA.ZONA = selection_;
+
+        rt::Report printer_setup(printer_, {nullptr, nullptr, 66, nullptr, nullptr});
+        printer_setup.print(SETUP_LINES());
+        printer_setup.close();
+
+        if (listing_.by_zone) {
+            GRADIO.set_at_value(GRA_KEY_ZONA);
+        } else {
+            GRADIO.set_start(GRA_KEY_ZONA);
+        }
+        READ_NEXT_OPERATOR();
+        guide_listing_.open();
+        while (!done_) {
+            guide_listing_.print(listing_.operator_line);
+            if (CHECK_INTERRUPT()) return read_ok_;
+            READ_NEXT_OPERATOR();
+        }
+        guide_listing_.print(END_LINE());
+        if (CHECK_INTERRUPT()) return read_ok_;
+        guide_listing_.close();
+        restore_record();
+        return read_ok_;
+    }
+
+  private:
+    void READ_NEXT_OPERATOR() {
+        if (GRADIO.eof()) {
+            done_ = true;
+            return;
+        }
+        GRADIO.next();
+        if (GRADIO.error_number() != 0) {
+            // A damaged file must not print the same record for ever.
+            read_ok_ = false;
+            done_ = true;
+            return;
+        }
+        if (listing_.by_zone && !(GRA.ZONA == selection_.view())) {
+            done_ = true;
+            return;
+        }
+        const bool direct = GRA.DR == "S";
+        IMP_DIRECCION = direct ? GRA.CALLE.view() : GRA.CASILLA.view();
+        IMP_COMUNA = direct ? GRA.POBLACION.view() : GRA.CIUDAD.view();
+    }
+
+    // True when the user ended the listing with Ctrl-Esc (the listing is then closed).
+    bool CHECK_INTERRUPT() {
+        if (!keyboard_) return false;
+        if (keyboard_->take_ctrl_break()) rt::stop_prompt("Ctrl-Break");
+        while (keyboard_->key_waiting() != 0) {
+            const int key = keyboard_->read_key();
+            if (key == rt::key::CtrlBreak) {
+                keyboard_->take_ctrl_break();
+                rt::stop_prompt("Ctrl-Break");
+            } else if (key == rt::key::CtrlEsc) {
+                guide_listing_.close();
+                restore_record();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The record that was current before printing goes back into the buffer; when there was
+    // none (or it cannot be read), the buffer gets back the bytes it held.
+    void restore_record() {
+        GRADIO.get(saved_position_);
+        if (saved_position_ == 0 || GRADIO.error_number() != 0) GRA = saved_record_;
+    }
+
+    const GuideListing& listing_;
+    rt::Printer& printer_;
+    rt::Console* keyboard_;
+    rt::Report guide_listing_;
+    bool done_ = false;
+    bool read_ok_ = true;
+    std::int32_t saved_position_ = 0;
+    GradioRecord saved_record_{};
+    Text<1> selection_;
+};
+
+}  // namespace
+
+bool print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard) {
+    return GuideRun(listing, printer, keyboard).run();
+}
+
+void print_on_standard_printer(const GuideListing& listing) {
+    rt::Printer printer(rt::standard_printer_setting(), rt::device_error_prompt);
+    print_guide(listing, printer, &rt::console());
+    printer.close();
+}

@@ -1,0 +1,173 @@
+// IMPRTODO: the whole guide's printer stream, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/console/keys.h"
+#include "tests/listings/listing_fixture.h"
+
+namespace listing_test {
+namespace {
+
+using rt::test::Ending;
+
+class FullListing : public ListingTest {};
+
+// A guide of n operators spread over zones 1-3.
+std::vector<GradioRecord> guide_of(int n) {
+    std::vector<GradioRecord> v;
+    for (int i = 0; i < n; ++i) v.push_back(operator_record(static_cast<char>('1' + i % 3), i));
+    return v;
+}
+
+TEST_F(FullListing, PagesOf55OperatorsEach66LinesLong) {
+    struct Case {
+        int operators, pages;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{55, 1}, Case{56, 2}, Case{111, 3}}) {
+        SCOPED_TRACE(c.operators);
+        const auto guide = guide_of(c.operators);
+        make_guide(guide);
+        ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+        const std::string out = output();
+        EXPECT_EQ(out, listing(in_key_order(guide), " 5/03/2001"));
+        EXPECT_EQ(line_feeds(out), 2 + 66 * c.pages);
+        EXPECT_EQ(PAGINA, c.pages);
+        EXPECT_EQ(LINEA, 67);
+    }
+}
+
+TEST_F(FullListing, LayoutsHaveTheirFixedSizes) {
+    // Checks the expected-stream builder itself against the sizes the layout gives.
+    EXPECT_EQ(full_header(" 5/03/2001", "  1").size(), 497u);
+    EXPECT_EQ(full_line(operator_record('1', 0)).size(), 127u);
+    EXPECT_EQ(zone_header('3', " 5/03/2001", "  1").size(), 494u);
+    EXPECT_EQ(zone_line(operator_record('1', 0)).size(), 126u);
+}
+
+TEST_F(FullListing, AddressIsChosenByExactS) {
+    std::vector<GradioRecord> guide;
+    for (const char* dr : {"S", "s", "N", ""}) {
+        GradioRecord r = operator_record('5', static_cast<int>(guide.size()));
+        r.DR = dr;
+        r.CALLE = "AV. LIBERTAD 1234";
+        r.POBLACION =
+            "VI\xA5"
+            "A DEL MAR";
+        r.CASILLA = std::string(30, 'K');
+        r.CIUDAD = "VALPARAISO";
+        guide.push_back(r);
+    }
+    make_guide(guide);
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    const std::string out = output();
+    ASSERT_EQ(out, listing(guide, " 5/03/2001"));
+    // Columns 55-108 of each operator line, after the set-up bytes and the header.
+    for (std::size_t i = 0; i < guide.size(); ++i) {
+        const std::string line = out.substr(6 + 497 + 127 * i, 127);
+        const std::string addr = line.substr(54, 36), commune = line.substr(91, 17);
+        if (i == 0) {
+            EXPECT_EQ(addr, "AV. LIBERTAD 1234" + std::string(19, ' '));
+            EXPECT_EQ(commune,
+                      "VI\xA5"
+                      "A DEL MAR     ");
+        } else {
+            SCOPED_TRACE(guide[i].DR.str());
+            EXPECT_EQ(addr, std::string(30, 'K') + std::string(6, ' '));  // 55-84, 85-90 blank
+            EXPECT_EQ(commune, "VALPARAISO       ");
+        }
+    }
+}
+
+TEST_F(FullListing, UpdateDateInTheHeader) {
+    struct Case {
+        std::int32_t day;
+        const char* printed;
+    };
+    for (const Case c :
+         {Case{73116, " 5/03/2001"}, Case{73046, "25/12/2000"}, Case{0, "  /  /    "}}) {
+        make_guide(guide_of(2), c.day);
+        ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+        EXPECT_EQ(output().substr(6 + 112, 10), c.printed);
+        EXPECT_EQ(output(), listing(in_key_order(guide_of(2)), c.printed));
+    }
+}
+
+// Counts the listing's polls and puts Ctrl-Esc in the queue at the poll after line `at`.
+class CtrlEscAfter : public rt::ScriptedConsole {
+  public:
+    CtrlEscAfter(rt::ManualClock& clock, int at) : ScriptedConsole(clock), at_(at) {}
+    int key_waiting() override {
+        if (++polls_ == at_) keys({rt::key::CtrlEsc});
+        return ScriptedConsole::key_waiting();
+    }
+
+  private:
+    int at_;
+    int polls_ = 0;
+};
+
+TEST_F(FullListing, CtrlEscEndsAtThePageBoundaryAndRestoresTheBuffer) {
+    const auto guide = guide_of(30);
+    make_guide(guide);
+    GRADIO.get(7);
+    const GradioRecord before = GRA;
+    CtrlEscAfter keyboard(screen.clock, 10);
+    rt::set_console(&keyboard);
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    rt::set_console(&con);
+
+    const auto sorted = in_key_order(guide);
+    std::string expected = kSetup + full_header(" 5/03/2001", "  1");
+    for (int i = 0; i < 10; ++i) expected += full_line(sorted[static_cast<std::size_t>(i)]);
+    expected += footer(45);  // no end line
+    EXPECT_EQ(output(), expected);
+    EXPECT_EQ(std::memcmp(&GRA, &before, sizeof GRA), 0);
+    EXPECT_EQ(GRADIO.position(), 7);
+    EXPECT_TRUE(keyboard.script_empty());
+}
+
+TEST_F(FullListing, WaitingKeysAreTakenAndDropped) {
+    const auto guide = guide_of(12);
+    make_guide(guide);
+    con.keys({rt::key::Esc, 'x', rt::key::Enter, rt::key::Esc});
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_EQ(output(), listing(in_key_order(guide), " 5/03/2001"));
+    EXPECT_TRUE(con.script_empty());
+}
+
+TEST_F(FullListing, BufferWithoutCurrentRecordGetsItsBytesBack) {
+    make_guide(guide_of(3));
+    GRADIO.clear(0);
+    GRA.NOMBRES = "A MEDIO ESCRIBIR";
+    const GradioRecord before = GRA;
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_EQ(std::memcmp(&GRA, &before, sizeof GRA), 0);
+}
+
+TEST_F(FullListing, CtrlBreakShowsTheStopPromptAndEnterGoesOn) {
+    const auto guide = guide_of(5);
+    make_guide(guide);
+    bool prompt_seen = false;
+    con.ctrl_break();
+    con.then([&] {
+        for (int row = 1; row <= 25; ++row)
+            if (con.row_text(row).find("'Ctrl-Break'") != std::string::npos) prompt_seen = true;
+    });
+    con.keys({rt::key::Enter});
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_TRUE(prompt_seen);
+    EXPECT_EQ(output(), listing(in_key_order(guide), " 5/03/2001"));
+}
+
+TEST_F(FullListing, PrinterFileIsAppendedTo) {
+    const auto guide = guide_of(2);
+    make_guide(guide);
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    const std::string one = listing(in_key_order(guide), " 5/03/2001");
+    EXPECT_EQ(output(), one + one);
+}
+
+}  // namespace
+}  // namespace listing_test
