@@ -1,0 +1,78 @@
+// guiaradio: the directory of licensed radio amateurs, on the data files of the current folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/shutdown.h"
+#include "runtime/console/console.h"
+#include "runtime/console/terminal_console.h"
+#include "runtime/screen/window.h"
+
+namespace {
+
+constexpr const char* kVersion = "guiaradio 7.1\n";
+
+constexpr const char* kHelp =
+    "usage: guiaradio [--help | --version]\n"
+    "\n"
+    "The guide of licensed radio amateurs: look-ups, detail forms, statistics and printed\n"
+    "listings, in an 80x25 text screen. It reads GRADIO.DAT, FECHA.DAT and ESTADIST.DAT (and\n"
+    "their key files) in the current folder; lost key files are rebuilt at start.\n"
+    "\n"
+    "Listings go to the printer named by GUIARADIO_PRINTER: a file or device path, or\n"
+    "'|command' for a pipe (for example '|lp -o raw'); unset, they are appended to the file PRN\n"
+    "in the current folder.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        if (argc == 2 && (arg == "--help" || arg == "-h")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (argc == 2 && arg == "--version") {
+            std::fputs(kVersion, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "guiaradio: unexpected argument '%s' (see guiaradio --help)\n",
+                     argv[1]);
+        return 2;
+    }
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        std::fputs("guiaradio: needs a terminal: standard input and output must be a terminal\n",
+                   stderr);
+        return 1;
+    }
+
+    int status = 0;
+    std::string failure;
+    try {
+        std::unique_ptr<rt::Console> console = rt::make_terminal_console();
+        rt::set_console(console.get());
+        try {
+            status = MAIN_PROCEDURE();
+        } catch (const rt::ProgramExit&) {
+            status = 0;
+        }
+        close_data_files();
+        rt::set_console(nullptr);
+    } catch (const std::exception& e) {
+        // The console is gone by now, so the terminal is restored before the message shows.
+        rt::set_console(nullptr);
+        close_data_files();
+        failure = e.what();
+        status = 1;
+    }
+    if (!failure.empty()) std::fprintf(stderr, "guiaradio: %s\n", failure.c_str());
+    return status;
+}

@@ -1,0 +1,81 @@
+#include "runtime/screen/menu_loop.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "runtime/console/keys.h"
+#include "runtime/core/text.h"
+
+namespace rt {
+
+namespace {
+
+bool is_stop(const Element& e) {
+    switch (e.kind) {
+        case Element::Kind::StopZero:
+        case Element::Kind::StopEntry:
+        case Element::Kind::StopMenu:
+        case Element::Kind::StopList:
+        case Element::Kind::StopPause:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+MenuAction calls(void (*procedure)()) {
+    return [procedure] {
+        procedure();
+        return MenuResult::Stay;
+    };
+}
+
+MenuAction returns() {
+    return [] { return MenuResult::Return; };
+}
+
+void run_menu(WindowSpec spec, const std::vector<MenuAction>& actions) {
+    const auto& elements = spec.elements;
+    const int menu_stop =
+        static_cast<int>(std::count_if(elements.begin(), elements.end(), is_stop));
+    const int before_menu = menu_stop - 1;
+    const bool has_fields = std::any_of(elements.begin(), elements.end(), [](const Element& e) {
+        return e.kind == Element::Kind::Field;
+    });
+    for (auto& e : spec.elements) {
+        if (e.kind == Element::Kind::StopMenu && e.menu_var != nullptr) *e.menu_var = "";
+    }
+
+    Window w(std::move(spec));
+    w.hide_cursor();
+    for (;;) {
+        if (has_fields) w.display();
+        w.clear_armed();
+        w.arm(key::CtrlEsc);
+        w.arm(key::CtrlEnter);
+        w.accept();
+        if (w.keycode() == key::CtrlEsc) return;
+        if (w.keycode() == key::CtrlEnter) {
+            w.update();
+            w.select(w.field());
+            w.select_all();
+            continue;
+        }
+        const int stop = w.field();
+        if (stop == 1) {
+            if (w.keycode() == key::Esc) return;
+        } else if (stop == before_menu) {
+            w.select(w.keycode() == key::Esc ? stop - 1 : stop + 1);
+        } else if (stop == menu_stop) {
+            const int n = w.choice();
+            if (n >= 1 && static_cast<std::size_t>(n) <= actions.size() && actions[n - 1] &&
+                actions[n - 1]() == MenuResult::Return) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace rt
