@@ -1,0 +1,420 @@
+// TerminalConsole. Invariants: while active_, the terminal is in the program's mode (raw input,
+// alternate screen, modified-key reporting on) and the fatal-signal restore is armed with the
+// bytes that undo exactly that; `shown_` is what the terminal shows when `shown_valid_`.
+#define NCURSES_NOMACROS
+#include "runtime/console/terminal_console.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "runtime/console/ascii_glyph.h"
+#include "runtime/console/terminal_signals.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/cp850.h"
+
+namespace rt {
+
+namespace {
+
+// An incomplete sequence (not a lone ESC) is given this long to complete.
+constexpr int kSequenceWaitMs = 500;
+// How long the start waits for the terminal to answer its queries.
+constexpr int kProbeWaitMs = 1000;
+
+TerminalConsole* g_active = nullptr;
+bool g_atexit_registered = false;
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int escape_delay_from_env() {
+    const char* s = std::getenv("ESCDELAY");
+    if (!s || !*s) return 25;
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (*end != '\0' || v < 0) return 25;
+    return static_cast<int>(std::min(v, 10000L));
+}
+
+std::string terminfo_string(const char* cap) {
+    char* s = tigetstr(const_cast<char*>(cap));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    return s;
+}
+
+void restore_at_exit() {
+    if (g_active) g_active->restore();
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole() {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+        throw std::runtime_error(
+            "guiaradio needs a terminal: standard input and output must be one");
+    if (g_active) throw std::logic_error("a terminal console is already open");
+    if (::tcgetattr(STDIN_FILENO, &shell_mode_) != 0)
+        throw std::runtime_error(std::string("cannot read the terminal modes: ") +
+                                 std::strerror(errno));
+
+    // The user's locale decides whether the terminal takes UTF-8; numbers stay in the C form.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    esc_delay_ms_ = escape_delay_from_env();
+
+    // Ctrl-Break and the other signals are ours before the terminal changes mode.
+    terminal_signals::install(this);
+
+    SCREEN* scr = newterm(nullptr, stdout, stdin);
+    if (scr == nullptr) {
+        terminal_signals::uninstall();
+        const char* term = std::getenv("TERM");
+        throw std::runtime_error(std::string("cannot use the terminal type '") +
+                                 (term ? term : "") + "'");
+    }
+    curses_screen_ = scr;
+    g_active = this;
+    active_ = true;
+    if (!g_atexit_registered) {
+        std::atexit(restore_at_exit);
+        g_atexit_registered = true;
+    }
+
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    set_up_colours();
+    update_size();
+    werase(stdscr);
+    wrefresh(stdscr);  // now on the alternate screen
+
+    probe_kitty();
+    start_key_reporting();
+    present();
+}
+
+TerminalConsole::~TerminalConsole() {
+    restore();
+    if (curses_screen_) delscreen(static_cast<SCREEN*>(curses_screen_));
+    curses_screen_ = nullptr;
+    terminal_signals::uninstall();
+    if (g_active == this) g_active = nullptr;
+}
+
+void TerminalConsole::restore() {
+    if (!active_) return;
+    active_ = false;
+    write_raw(undo_keys_);
+    endwin();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_mode_);
+    terminal_signals::disarm_restore();
+}
+
+void TerminalConsole::write_raw(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Asks whether the terminal speaks the kitty keyboard protocol. The device attributes query
+// after it is answered by every terminal, so its answer ends the wait.
+void TerminalConsole::probe_kitty() {
+    write_raw("\x1b[?u\x1b[c");
+    const std::int64_t until = now_ms() + kProbeWaitMs;
+    while (!device_reply_) {
+        const std::int64_t left = until - now_ms();
+        if (left <= 0) break;
+        pump(static_cast<int>(left));
+    }
+    kitty_ = kitty_reply_;
+}
+
+void TerminalConsole::start_key_reporting() {
+    if (kitty_) {
+        write_raw("\x1b[>1u");
+        undo_keys_ = "\x1b[<u";
+    } else {
+        write_raw("\x1b[>4;2m");
+        undo_keys_ = "\x1b[>4m";
+    }
+    // Should a fatal signal come: reporting off, attributes reset, cursor shown, alternate
+    // screen left, modes of the shell back.
+    const std::string bytes =
+        undo_keys_ + terminfo_string("sgr0") + terminfo_string("cnorm") + terminfo_string("rmcup");
+    terminal_signals::arm_restore(bytes, shell_mode_);
+}
+
+void TerminalConsole::set_up_colours() {
+    depth_ = ColourDepth::None;
+    if (!has_colors() || start_color() != OK) return;
+    ColourDepth depth = colour_depth(COLORS);
+    if (depth != ColourDepth::None && depth != ColourDepth::Eight && COLOR_PAIRS > 128) {
+        pair_slots_ = 128;
+    } else if (depth != ColourDepth::None && COLOR_PAIRS >= 64) {
+        depth = ColourDepth::Eight;
+        pair_slots_ = 64;
+    } else {
+        return;
+    }
+    depth_ = depth;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 16; ++fg) {
+            const auto attr = static_cast<unsigned char>(bg << 4 | fg);
+            const short pair = pair_of(attr);
+            if (pair == 0 || (pair_slots_ == 64 && fg >= 8)) continue;
+            const TerminalStyle s = terminal_style(attr, depth_);
+            init_pair(pair, static_cast<short>(s.fg), static_cast<short>(s.bg));
+        }
+    }
+}
+
+short TerminalConsole::pair_of(unsigned char attr) const {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    if (pair_slots_ == 128) return static_cast<short>(1 + bg * 16 + fg);
+    // Sixty-four pairs: pair 0 is fixed as grey on black, so that combination takes it and
+    // black on black takes the slot grey on black would have had.
+    const int slot = bg * 8 + (fg & 7);
+    if (slot == 7) return 0;
+    if (slot == 0) return 7;
+    return static_cast<short>(slot);
+}
+
+void TerminalConsole::update_size() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        term_rows_ = ws.ws_row;
+        term_cols_ = ws.ws_col;
+        resize_term(term_rows_, term_cols_);
+    } else {
+        term_rows_ = LINES;
+        term_cols_ = COLS;
+    }
+    too_small_ = term_rows_ < kRows || term_cols_ < kCols;
+    shown_valid_ = false;
+}
+
+void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
+    char32_t glyph = screen_glyph(cell.ch);
+    if (!utf8_) glyph = static_cast<unsigned char>(ascii_glyph(glyph));
+    const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+    const TerminalStyle s = terminal_style(cell.attr, depth_);
+    attr_t a = A_NORMAL;
+    if (s.bold) a |= A_BOLD;
+    if (s.blink) a |= A_BLINK;
+    if (s.reverse) a |= A_REVERSE;
+    const short pair = depth_ == ColourDepth::None ? 0 : pair_of(cell.attr);
+    cchar_t cc;
+    setcchar(&cc, text, a, pair, nullptr);
+    mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+}
+
+void TerminalConsole::present() {
+    if (!active_) return;
+    if (too_small_) {
+        if (!shown_valid_) {
+            const std::string msg = "Enlarge the terminal to 80x25 (now " +
+                                    std::to_string(term_cols_) + "x" + std::to_string(term_rows_) +
+                                    ")";
+            wattrset(stdscr, A_NORMAL);
+            werase(stdscr);
+            mvwaddnstr(stdscr, 0, 0, msg.c_str(), std::max(term_cols_ - 1, 1));
+            if (cursor_state_ != 0) curs_set(cursor_state_ = 0);
+            wrefresh(stdscr);
+            shown_valid_ = true;
+        }
+        return;
+    }
+    if (!shown_valid_) {
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c) {
+            const Cell& cell = screen_.at(r, c);
+            if (shown_valid_ && shown_.at(r, c) == cell) continue;
+            draw_cell(r, c, cell);
+        }
+    }
+    shown_ = screen_;
+    shown_valid_ = true;
+    const int want_cursor = cursor_visible_ ? 1 : 0;
+    wmove(stdscr, cursor_row_ - 1, cursor_col_ - 1);
+    if (cursor_state_ != want_cursor) curs_set(cursor_state_ = want_cursor);
+    wrefresh(stdscr);
+}
+
+void TerminalConsole::show_cursor(int row, int col) {
+    cursor_visible_ = ScreenBuffer::inside(row, col);
+    cursor_row_ = std::clamp(row, 1, kRows);
+    cursor_col_ = std::clamp(col, 1, kCols);
+}
+
+void TerminalConsole::hide_cursor() {
+    cursor_visible_ = false;
+}
+
+void TerminalConsole::beep() {
+    if (active_) ::beep();
+}
+
+void TerminalConsole::pump(int timeout_ms) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+    const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0) {
+        handle_signals();  // EINTR: a signal came
+        return;
+    }
+    if (fds[1].revents & POLLIN) {
+        terminal_signals::drain_wake();
+        handle_signals();
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[256];
+        const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (got > 0) {
+            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)));
+            last_byte_ms_ = now_ms();
+            take_events();
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // The terminal is gone: end as a hang-up does (the handler restores what it can).
+            ::raise(SIGHUP);
+        }
+    }
+}
+
+void TerminalConsole::take_events() {
+    using Kind = KeyDecoder::Event::Kind;
+    while (decoder_.has_event()) {
+        const KeyDecoder::Event e = decoder_.take();
+        switch (e.kind) {
+            case Kind::Key:
+                keys_.push_back(e.code);
+                break;
+            case Kind::CtrlBreak:
+                keys_.push_back(key::CtrlBreak);
+                break;
+            case Kind::Suspend:
+                suspend();
+                break;
+            case Kind::Rejected:
+                beep();
+                break;
+            case Kind::KittyReply:
+                kitty_reply_ = true;
+                break;
+            case Kind::DeviceReply:
+                device_reply_ = true;
+                break;
+        }
+    }
+}
+
+void TerminalConsole::handle_signals() {
+    if (terminal_signals::take_stop()) suspend();
+    if (terminal_signals::take_continue() && active_) {
+        // Stopped and continued by someone else: the shell may have changed the modes.
+        reset_prog_mode();
+        shown_valid_ = false;
+        present();
+    }
+    if (terminal_signals::take_resize() && active_) {
+        update_size();
+        present();
+    }
+}
+
+void TerminalConsole::suspend() {
+    if (!active_) return;
+    write_raw(undo_keys_);
+    endwin();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_mode_);
+    terminal_signals::disarm_restore();
+    terminal_signals::stop_process();
+    resume();
+}
+
+void TerminalConsole::resume() {
+    reset_prog_mode();
+    wrefresh(stdscr);  // back on the alternate screen
+    start_key_reporting();
+    terminal_signals::take_continue();
+    update_size();
+    present();
+}
+
+bool TerminalConsole::wait_input(std::int64_t timeout_ms) {
+    const std::int64_t start = now_ms();
+    for (;;) {
+        if (!keys_.empty() || ctrl_break_) return true;
+        const std::int64_t now = now_ms();
+        std::int64_t wait =
+            timeout_ms < 0 ? -1 : std::max<std::int64_t>(0, start + timeout_ms - now);
+        const auto pending = decoder_.pending();
+        if (pending != KeyDecoder::Pending::None) {
+            const int settle =
+                pending == KeyDecoder::Pending::Escape ? esc_delay_ms_ : kSequenceWaitMs;
+            const std::int64_t left = last_byte_ms_ + settle - now;
+            if (left <= 0) {
+                decoder_.expire();
+                take_events();
+                continue;
+            }
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+        const bool last_round = timeout_ms >= 0 && now >= start + timeout_ms;
+        pump(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
+        if (last_round && pending == KeyDecoder::Pending::None)
+            return !keys_.empty() || ctrl_break_;
+    }
+}
+
+int TerminalConsole::key_waiting() {
+    wait_input(0);
+    if (!keys_.empty()) return keys_.front();
+    return ctrl_break_ ? key::CtrlBreak : 0;
+}
+
+int TerminalConsole::read_key() {
+    present();
+    wait_input(-1);
+    if (keys_.empty()) return key::CtrlBreak;  // raised by SIGINT; the flag stays for the engine
+    const int k = keys_.front();
+    keys_.pop_front();
+    if (k == key::CtrlBreak) raise_ctrl_break();
+    return k;
+}
+
+bool TerminalConsole::wait_key_until(std::int64_t deadline_ms) {
+    present();
+    const std::int64_t left = deadline_ms - clock().monotonic_ms();
+    return wait_input(std::max<std::int64_t>(left, 0));
+}
+
+std::unique_ptr<Console> make_terminal_console() {
+    return std::make_unique<TerminalConsole>();
+}
+
+}  // namespace rt

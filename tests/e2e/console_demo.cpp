@@ -1,0 +1,85 @@
+// A small program on the terminal console for the end-to-end tests: it draws a few coloured
+// cells and glyphs, shows the code of each key, and appends it to the log file given as its
+// argument (the first line of the log is the process id).
+//
+// Keys: 'Q' ends normally, 'X' ends by exit(), 'A' by abort(); Ctrl-Break counts on row 12.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "runtime/console/console.h"
+#include "runtime/console/terminal_console.h"
+
+namespace {
+
+// Cells are written directly, so the demo needs nothing but the terminal console.
+void put(rt::ScreenBuffer& s, int row, int col, const std::string& bytes, unsigned char attr) {
+    for (unsigned char ch : bytes) {
+        if (!rt::ScreenBuffer::inside(row, col)) break;
+        s.at(row, col++) = rt::Cell{ch, attr};
+    }
+}
+
+void fill_row(rt::ScreenBuffer& s, int row, unsigned char attr) {
+    put(s, row, 1, std::string(rt::kCols, ' '), attr);
+}
+
+void draw(rt::ScreenBuffer& s) {
+    fill_row(s, 1, 0x1E);
+    put(s, 1, 3, "Console demo", 0x1E);
+    put(s, 2, 1, "\xC9\xCD\xCD\xBB", 0x1B);
+    put(s, 3, 1, "\xC8\xCD\xCD\xBC", 0x1B);
+    put(s, 4, 1, "BROWN", 0x06);
+    put(s, 5, 1, "\x01\x02\x10\x11 \xB0\xB1\xB2\xDB", 0x4F);
+    put(s, 6, 1, "BLINK", 0x9B);
+    put(s, 7, 1,
+        "\xA4"
+        "and\xA3",
+        0x71);  // the word with n tilde and u acute
+    put(s, 25, 80, "Z", 0x70);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: console_demo LOG\n");
+        return 2;
+    }
+    FILE* log = std::fopen(argv[1], "a");
+    if (!log) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    std::fprintf(log, "pid %d\n", static_cast<int>(::getpid()));
+    std::fflush(log);
+
+    std::unique_ptr<rt::Console> con;
+    try {
+        con = rt::make_terminal_console();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "console_demo: %s\n", e.what());
+        return 2;
+    }
+    rt::ScreenBuffer& s = con->screen();
+    draw(s);
+    int breaks = 0;
+    for (;;) {
+        const int k = con->read_key();
+        if (con->take_ctrl_break()) {
+            ++breaks;
+            put(s, 12, 1, "BREAK " + std::to_string(breaks), 0x0C);
+        }
+        std::fprintf(log, "%d\n", k);
+        std::fflush(log);
+        fill_row(s, 10, 0x07);
+        put(s, 10, 1, "last key " + std::to_string(k), 0x0A);
+        if (k == 'Q') break;
+        if (k == 'X') std::exit(3);
+        if (k == 'A') std::abort();
+    }
+    return 0;
+}

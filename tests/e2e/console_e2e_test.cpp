@@ -1,0 +1,221 @@
+// The terminal console as a user meets it: the console demo program in tmux.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tmux_harness.h"
+
+namespace {
+
+using e2e::TmuxSession;
+
+// The demo between two snapshots of the terminal modes, then a marker. The pane is kept alive
+// afterwards (tmux may blank a pane whose command has ended).
+std::string demo_command(const std::string& after = "") {
+    return "stty -a > before.txt; '" CONSOLE_DEMO
+           "' log.txt; stty -a > after.txt; echo DEMO-ENDED" +
+           after + "; exec sleep 600";
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class ConsoleE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    }
+
+    void start(const std::string& command = demo_command(), TmuxSession::Options o = {}) {
+        session_ = std::make_unique<TmuxSession>(command, o);
+        ASSERT_TRUE(session_->wait_for("Console demo")) << session_->screen();
+    }
+
+    std::string log_path() const { return session_->dir() + "/log.txt"; }
+    // The key codes logged so far (the first line is the process id).
+    std::vector<std::string> logged() const {
+        auto l = lines_of(e2e::read_file(log_path()));
+        if (!l.empty()) l.erase(l.begin());
+        return l;
+    }
+    int pid() const {
+        const auto l = lines_of(e2e::read_file(log_path()));
+        return l.empty() ? 0 : std::stoi(l[0].substr(4));
+    }
+    // Waits for the n-th logged key and returns it.
+    std::string wait_key(std::size_t n) {
+        session_->wait_file(log_path(),
+                            [&](const std::string& s) { return lines_of(s).size() >= n + 1; });
+        const auto l = logged();
+        return l.size() >= n ? l[n - 1] : "(none)";
+    }
+    void expect_modes_restored() {
+        ASSERT_TRUE(session_->wait_for("DEMO-ENDED")) << session_->screen();
+        const std::string before = e2e::read_file(session_->dir() + "/before.txt");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(e2e::read_file(session_->dir() + "/after.txt"), before);
+        // Back on the normal screen: the demo's drawing is gone.
+        EXPECT_EQ(session_->screen().find("Console demo"), std::string::npos) << session_->screen();
+    }
+
+    std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(ConsoleE2E, DrawsGlyphsAndColours) {
+    start();
+    const std::string s = session_->screen();
+    EXPECT_NE(s.find("╔══╗"), std::string::npos) << s;
+    EXPECT_NE(s.find("╚══╝"), std::string::npos) << s;
+    EXPECT_NE(s.find("☺☻►◄ ░▒▓█"), std::string::npos) << s;
+    EXPECT_NE(s.find("ñandú"), std::string::npos) << s;
+    const std::string last = session_->row(25);
+    EXPECT_EQ(last.size(), 80u) << last;  // the bottom-right cell is drawn
+    EXPECT_EQ(last.back(), 'Z');
+
+    const std::string c = session_->screen(true);
+    // Brown is the palette's brown (130), yellow on blue is 227 on 19, and blink is blink.
+    EXPECT_NE(c.find("38;5;130"), std::string::npos) << c;
+    EXPECT_NE(c.find("38;5;227"), std::string::npos) << c;
+    EXPECT_NE(c.find("48;5;19"), std::string::npos) << c;
+    EXPECT_NE(c.find("\x1b[5m"), std::string::npos) << c;
+}
+
+struct KeyCase {
+    const char* tmux_key;  // a tmux key name, or text typed literally when `literal`
+    bool literal;
+    int code;
+};
+
+TEST_F(ConsoleE2E, KeysArriveAsPcKeyCodes) {
+    start();
+    const KeyCase cases[] = {
+        {"Enter", false, 257},   {"Tab", false, 259},      {"BTab", false, 276},
+        {"BSpace", false, 258},  {"Up", false, 262},       {"Down", false, 269},
+        {"Left", false, 265},    {"Right", false, 266},    {"Home", false, 261},
+        {"End", false, 268},     {"PPage", false, 263},    {"NPage", false, 270},
+        {"IC", false, 271},      {"DC", false, 272},       {"C-PPage", false, 284},
+        {"C-NPage", false, 288}, {"C-Home", false, 281},   {"C-End", false, 282},
+        {"Escape", false, 256},  {"M-Escape", false, 279}, {"F10", false, 279},
+        {"C-j", false, 280},     {"a", true, 'a'},         {"é", true, 130},
+        {"Ñ", true, 165},        {"═", true, 205},
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        if (c.literal)
+            session_->type(c.tmux_key);
+        else
+            session_->keys({c.tmux_key});
+        EXPECT_EQ(wait_key(++n), std::to_string(c.code)) << c.tmux_key;
+    }
+    EXPECT_TRUE(session_->wait_for("last key 205"));
+}
+
+TEST_F(ConsoleE2E, CharacterOutsideCodePage850IsDropped) {
+    start();
+    session_->type("€");
+    session_->type("b");
+    EXPECT_EQ(wait_key(1), "98");
+    EXPECT_EQ(logged().size(), 1u);
+}
+
+TEST_F(ConsoleE2E, CtrlCIsCtrlBreakAndNeverKills) {
+    start();
+    session_->keys({"C-c"});
+    EXPECT_EQ(wait_key(1), "300");
+    EXPECT_TRUE(session_->wait_for("BREAK 1"));
+    // SIGINT from outside is Ctrl-Break too.
+    ASSERT_EQ(::kill(pid(), SIGINT), 0);
+    EXPECT_EQ(wait_key(2), "300");
+    EXPECT_TRUE(session_->wait_for("BREAK 2"));
+    EXPECT_TRUE(session_->running());
+    session_->keys({"Q"});
+    expect_modes_restored();
+}
+
+// However the program ends, the shell gets its terminal back as it was, and keys are plain
+// again (Ctrl-J is a line feed, not a modified-key report).
+TEST_F(ConsoleE2E, EveryExitRestoresTheTerminal) {
+    struct Exit {
+        const char* name;
+        const char* key;  // pressed to end the demo, or nullptr to send `signal`
+        int signal;
+    };
+    const Exit exits[] = {
+        {"normal end", "Q", 0},        {"exit()", "X", 0},          {"abort()", "A", 0},
+        {"SIGTERM", nullptr, SIGTERM}, {"SIGHUP", nullptr, SIGHUP}, {"SIGSEGV", nullptr, SIGSEGV},
+    };
+    for (const auto& e : exits) {
+        SCOPED_TRACE(e.name);
+        start(demo_command(
+            "; stty raw -echo; head -c 3 | od -An -tx1 > keys.txt; stty sane; echo KEYS-READ"));
+        if (e.key) {
+            session_->keys({e.key});
+        } else {
+            ASSERT_EQ(::kill(pid(), e.signal), 0);
+        }
+        expect_modes_restored();
+        session_->keys({"C-j"});
+        session_->type("ab");
+        ASSERT_TRUE(session_->wait_for("KEYS-READ"));
+        EXPECT_EQ(e2e::read_file(session_->dir() + "/keys.txt"), " 0a 61 62\n");
+        session_.reset();
+    }
+}
+
+TEST_F(ConsoleE2E, SmallTerminalAsksToEnlargeAndResizeRepaints) {
+    start();
+    session_->resize(60, 20);
+    EXPECT_TRUE(session_->wait_for("Enlarge the terminal to 80x25 (now 60x20)"))
+        << session_->screen();
+    EXPECT_EQ(session_->screen().find("Console demo"), std::string::npos);
+    session_->resize(100, 30);
+    ASSERT_TRUE(session_->wait_for("Console demo")) << session_->screen();
+    EXPECT_EQ(session_->row(1), "  Console demo" + std::string(66, ' ').substr(66));
+    EXPECT_EQ(session_->row(2), "╔══╗");
+    EXPECT_EQ(session_->screen().find("Enlarge"), std::string::npos);
+    session_->resize(80, 25);
+    session_->keys({"Up"});
+    EXPECT_TRUE(session_->wait_for("last key 262"));
+    EXPECT_EQ(session_->row(2), "╔══╗");
+}
+
+TEST_F(ConsoleE2E, WithoutUtf8LocaleDrawsAsciiStandIns) {
+    TmuxSession::Options o;
+    o.env = {"LANG=C", "LC_ALL=C"};
+    start(demo_command(), o);
+    const std::string s = session_->screen();
+    EXPECT_NE(s.find("+--+"), std::string::npos) << s;
+    EXPECT_NE(s.find("?\?>< ####"), std::string::npos) << s;
+    EXPECT_NE(s.find("nandu"), std::string::npos) << s;
+}
+
+TEST_F(ConsoleE2E, RefusesWhenNotOnATerminal) {
+    const auto dir = e2e::make_temp_dir();
+    const auto r = e2e::run({"sh", "-c", "'" CONSOLE_DEMO "' " + dir + "/log.txt < /dev/null"});
+    e2e::remove_tree(dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("needs a terminal"), std::string::npos) << r.out;
+}
+
+TEST_F(ConsoleE2E, UnknownTerminalTypeIsAClearError) {
+    TmuxSession::Options o;
+    // The terminal library keeps a small allocation when it fails to start: not ours to free.
+    o.env = {"TERM=no-such-terminal-type",
+             "LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0"};
+    session_ = std::make_unique<TmuxSession>("echo leak:libtinfo > lsan.supp; '" CONSOLE_DEMO
+                                             "' log.txt 2> err.txt; echo $? > rc.txt",
+                                             o);
+    EXPECT_EQ(session_->wait_exit(), 0);
+    EXPECT_EQ(e2e::read_file(session_->dir() + "/rc.txt"), "2\n");
+    EXPECT_EQ(e2e::read_file(session_->dir() + "/err.txt"),
+              "console_demo: cannot use the terminal type 'no-such-terminal-type'\n");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The tmux harness. Each session has its own server socket (-L), named after the process and a
+// counter, so tests running side by side never meet; the destructor kills that server.
+#include "tmux_harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::atomic<int> g_counter{0};
+
+bool starts_with(const char* s, std::string_view prefix) {
+    return std::strncmp(s, prefix.data(), prefix.size()) == 0;
+}
+
+// This process's environment without tmux's own variables (a test run from inside tmux must
+// not talk to the user's server), in a UTF-8 locale.
+std::vector<std::string> child_environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (starts_with(*e, "TMUX=") || starts_with(*e, "TMUX_PANE=") || starts_with(*e, "LANG=") ||
+            starts_with(*e, "LC_ALL="))
+            continue;
+        env.emplace_back(*e);
+    }
+    env.emplace_back("LANG=C.UTF-8");
+    env.emplace_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+RunResult run(const std::vector<std::string>& argv) {
+    RunResult r;
+    int fds[2];
+    if (argv.empty() || ::pipe(fds) != 0) return r;
+    std::vector<std::string> env = child_environment();
+    std::vector<char*> cargv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return r;
+    }
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execvpe(cargv[0], cargv.data(), cenv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+bool tmux_available() {
+    return run({"tmux", "-V"}).status == 0;
+}
+
+std::string make_temp_dir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "gr-e2e-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
+    return tmpl;
+}
+
+void remove_tree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TmuxSession::TmuxSession(const std::string& command, const Options& o) {
+    socket_ = "gr-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(g_counter++);
+    dir_ = make_temp_dir();
+    const std::string conf = dir_ + "/tmux.conf";
+    std::ofstream(conf) << "set -s extended-keys on\n"
+                           "set -sg escape-time 25\n"
+                           "set -g default-terminal xterm-256color\n"
+                           "set -g remain-on-exit on\n"
+                           "set -g status off\n";
+    std::vector<std::string> args = {"-f",
+                                     conf,
+                                     "new-session",
+                                     "-d",
+                                     "-s",
+                                     "t",
+                                     "-x",
+                                     std::to_string(o.cols),
+                                     "-y",
+                                     std::to_string(o.rows),
+                                     "-c",
+                                     o.cwd.empty() ? dir_ : o.cwd,
+                                     "env",
+                                     "LANG=C.UTF-8",
+                                     "LC_ALL=C.UTF-8"};
+    for (const auto& e : o.env) args.push_back(e);
+    args.insert(args.end(), {"sh", "-c", command});
+    const RunResult r = tmux(args);
+    if (r.status != 0) {
+        remove_tree(dir_);
+        throw std::runtime_error("tmux new-session failed: " + r.out);
+    }
+}
+
+TmuxSession::~TmuxSession() {
+    tmux({"kill-server"});
+    remove_tree(dir_);
+}
+
+RunResult TmuxSession::tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
+    return run(args);
+}
+
+void TmuxSession::keys(std::initializer_list<std::string_view> names) {
+    for (auto name : names) tmux({"send-keys", "-t", "t", std::string(name)});
+}
+
+void TmuxSession::type(std::string_view text) {
+    tmux({"send-keys", "-t", "t", "-l", std::string(text)});
+}
+
+std::string TmuxSession::screen(bool colours) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", "t"};
+    if (colours) args.push_back("-e");
+    return tmux(args).out;
+}
+
+std::string TmuxSession::row(int n) {
+    std::istringstream in(screen());
+    std::string line;
+    for (int i = 0; i < n && std::getline(in, line); ++i) {
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+bool TmuxSession::wait_until(const std::function<bool(const std::string&)>& pred, int timeout_ms,
+                             bool colours) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (pred(screen(colours))) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        sleep_ms(25);
+    }
+}
+
+bool TmuxSession::wait_for(std::string_view text, int timeout_ms, bool colours) {
+    return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                      timeout_ms, colours);
+}
+
+bool TmuxSession::wait_file(const std::string& path,
+                            const std::function<bool(const std::string&)>& pred, int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (pred(read_file(path))) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        sleep_ms(25);
+    }
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+bool TmuxSession::running() {
+    const RunResult r = tmux({"display-message", "-p", "-t", "t", "#{pane_dead}"});
+    return r.status == 0 && r.out.rfind("0", 0) == 0;
+}
+
+int TmuxSession::wait_exit(int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const RunResult r = tmux({"display-message", "-p", "-t", "t",
+                                  "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:"});
+        std::istringstream in(r.out);
+        std::string dead, status, signal;
+        std::getline(in, dead, ':');
+        std::getline(in, status, ':');
+        std::getline(in, signal, ':');
+        // The status is set a moment after the pane is marked dead.
+        if (r.status == 0 && dead == "1") {
+            if (!signal.empty()) return 128 + std::stoi(signal);
+            if (!status.empty()) return std::stoi(status);
+        }
+        if (std::chrono::steady_clock::now() >= until) return -1;
+        sleep_ms(25);
+    }
+}
+
+}  // namespace e2e

@@ -1,0 +1,77 @@
+// End-to-end testing in tmux: a program runs in a detached tmux server of its own, keys are
+// sent with send-keys and the screen is read with capture-pane. Every wait polls with a
+// timeout; the server is killed when the session object goes.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// The result of a command run to its end.
+struct RunResult {
+    int status = -1;  // exit status; 128 + signal when killed; -1 when it could not start
+    std::string out;  // standard output and standard error
+};
+
+// Runs argv[0] (found on PATH) with its arguments, no shell in between.
+RunResult run(const std::vector<std::string>& argv);
+// True when tmux can be run here.
+bool tmux_available();
+// A new empty folder under the system's temporary folder, removed by remove_tree().
+std::string make_temp_dir();
+void remove_tree(const std::string& path);
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
+class TmuxSession {
+  public:
+    struct Options {
+        int cols = 80;
+        int rows = 25;
+        std::string cwd;  // the folder the command starts in ("" = the session's temp folder)
+        std::vector<std::string> env;  // extra NAME=value settings for the command
+    };
+
+    // Starts a shell command line in a new tmux server. The pane stays after the command
+    // ends, so its last screen and exit status can be read.
+    explicit TmuxSession(const std::string& command) : TmuxSession(command, Options{}) {}
+    TmuxSession(const std::string& command, const Options& options);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Sends tmux key names ("Enter", "C-c", "BTab", "a"...), one key each.
+    void keys(std::initializer_list<std::string_view> names);
+    // Sends text literally (UTF-8).
+    void type(std::string_view text);
+    // The visible pane, one line per row; with escape sequences for colours when `colours`.
+    std::string screen(bool colours = false);
+    // Row `row` (from 1) of the visible pane, without trailing blanks.
+    std::string row(int row);
+    // Polls the pane until `pred` holds for its text; false after `timeout_ms`.
+    bool wait_until(const std::function<bool(const std::string&)>& pred, int timeout_ms = 15000,
+                    bool colours = false);
+    bool wait_for(std::string_view text, int timeout_ms = 15000, bool colours = false);
+    // Polls a file until `pred` holds for its content.
+    bool wait_file(const std::string& path, const std::function<bool(const std::string&)>& pred,
+                   int timeout_ms = 15000);
+    void resize(int cols, int rows);
+    // Waits for the command to end; its exit status (128 + signal when killed), -1 on timeout.
+    int wait_exit(int timeout_ms = 15000);
+    bool running();
+
+    const std::string& dir() const { return dir_; }
+    const std::string& socket() const { return socket_; }
+
+  private:
+    RunResult tmux(std::vector<std::string> args);
+
+    std::string socket_;
+    std::string dir_;
+};
+
+}  // namespace e2e
