@@ -40,7 +40,7 @@ class GuideRun {
           guide_listing_(printer,
                          {&listing.page_header, &PAGE_FOOTER(), kPageLength, &PAGINA, &LINEA}) {}
 
-    bool run() {
+    std::string run() {
         done_ = false;
         FECHA.get(1);
         saved_position_ = GRADIO.position();
@@ -62,14 +62,14 @@ class GuideRun {
         guide_listing_.open();
         while (!done_) {
             guide_listing_.print(listing_.operator_line);
-            if (CHECK_INTERRUPT()) return read_ok_;
+            if (CHECK_INTERRUPT()) return read_error_;
             READ_NEXT_OPERATOR();
         }
         guide_listing_.print(END_LINE());
-        if (CHECK_INTERRUPT()) return read_ok_;
+        if (CHECK_INTERRUPT()) return read_error_;
         guide_listing_.close();
         restore_record();
-        return read_ok_;
+        return read_error_;
     }
 
   private:
@@ -81,7 +81,7 @@ class GuideRun {
         GRADIO.next();
         if (GRADIO.error_number() != 0) {
             // A damaged file must not print the same record for ever.
-            read_ok_ = false;
+            read_error_ = GRADIO.name() + ": " + GRADIO.error_text();
             done_ = true;
             return;
         }
@@ -124,7 +124,7 @@ class GuideRun {
     rt::Console* keyboard_;
     rt::Report guide_listing_;
     bool done_ = false;
-    bool read_ok_ = true;
+    std::string read_error_;
     std::int32_t saved_position_ = 0;
     GradioRecord saved_record_{};
     Text<1> selection_;
@@ -132,7 +132,7 @@ class GuideRun {
 
 }  // namespace
 
-bool print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard) {
+std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard) {
     return GuideRun(listing, printer, keyboard).run();
 }
 

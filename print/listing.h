@@ -5,6 +5,8 @@
 // is limited to the zone in ZONA_IMP; everything else is this one sequence over one engine.
 #pragma once
 
+#include <string>
+
 #include "data/records.h"
 #include "runtime/report/printer.h"
 #include "runtime/report/structure.h"
@@ -31,8 +33,9 @@ const GuideListing& zone_listing();  // ZONA_0's
 // Prints `listing` on `printer` from the open GRADIO and FECHA files. `keyboard` is polled
 // between lines (Ctrl-Esc ends the listing at the page boundary, other keys are dropped,
 // Ctrl-Break shows the stop prompt); null in batch use. The GRADIO record buffer is restored
-// on every return. Returns false when the guide could not be read to its end (a read error).
-bool print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard);
+// on every return. Returns the error of a read that failed (the listing then ends there), or
+// an empty text when the guide was read to its end.
+std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard);
 
 // The screen program's listing: on the standard printer, with the device-error prompt
 // answering write failures and the program's console as the keyboard.

@@ -28,7 +28,7 @@ TEST_F(DeviceError, HandlerIsCalledOnceAndTheListingReadsToItsEnd) {
                 reasons.emplace_back(why);
                 return false;
             });
-            EXPECT_TRUE(print_guide(full_listing(), printer, &con));
+            EXPECT_EQ(print_guide(full_listing(), printer, &con), "");
             EXPECT_FALSE(printer.close());
         }
         EXPECT_EQ(reasons.size(), 1u);

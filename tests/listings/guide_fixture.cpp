@@ -43,12 +43,14 @@ std::vector<GradioRecord> zone_of(char zone, int n, int first) {
     return v;
 }
 
-GuideFiles::GuideFiles(const std::vector<GradioRecord>& guide, std::int32_t update_day) {
+GuideFiles::GuideFiles(const std::vector<GradioRecord>& guide, std::int32_t update_day,
+                       bool open_files) {
     std::vector<GradioRecord> reversed(guide.rbegin(), guide.rend());
     rt::write_fixture(gradio_layout(), tmp_.path(), reversed);
     FechaRecord f{};
     f.FECHA = update_day;
     rt::write_fixture(fecha_layout(), tmp_.path(), std::vector<FechaRecord>{f});
+    if (!open_files) return;
     for (rt::IndexedFile* file : {&GRADIO, &FECHA}) {
         file->set_directory(tmp_.path());
         file->open();

@@ -25,7 +25,9 @@ std::vector<GradioRecord> zone_of(char zone, int n, int first = 0);
 class GuideFiles {
   public:
     // The records are stored in reverse order, so the listing's key order is what sorts them.
-    GuideFiles(const std::vector<GradioRecord>& guide, std::int32_t update_day);
+    // With `open_files` false the files are only written (for the data tool, which opens them).
+    GuideFiles(const std::vector<GradioRecord>& guide, std::int32_t update_day,
+               bool open_files = true);
     ~GuideFiles();
     GuideFiles(const GuideFiles&) = delete;
     GuideFiles& operator=(const GuideFiles&) = delete;
