@@ -384,10 +384,11 @@ bool TerminalConsole::wait_input(std::int64_t timeout_ms) {
             }
             wait = wait < 0 ? left : std::min(wait, left);
         }
-        const bool last_round = timeout_ms >= 0 && now >= start + timeout_ms;
-        pump(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
-        if (last_round && pending == KeyDecoder::Pending::None)
+        if (timeout_ms >= 0 && now >= start + timeout_ms) {
+            pump(0);  // one last look at what has come
             return !keys_.empty() || ctrl_break_;
+        }
+        pump(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
     }
 }
 

@@ -3,6 +3,8 @@
 // argument (the first line of the log is the process id).
 //
 // Keys: 'Q' ends normally, 'X' ends by exit(), 'A' by abort(); Ctrl-Break counts on row 12.
+// 'P' polls key_waiting() until a key is there and logs "peek <code>" before the key itself;
+// 'W' waits up to 20 s for a key with wait_key_until() and 'w' 50 ms, logging "wait 1" or "wait 0".
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "runtime/console/console.h"
 #include "runtime/console/terminal_console.h"
+#include "runtime/core/clock.h"
 
 namespace {
 
@@ -80,6 +83,22 @@ int main(int argc, char** argv) {
         if (k == 'Q') break;
         if (k == 'X') std::exit(3);
         if (k == 'A') std::abort();
+        if (k == 'P') {
+            put(s, 14, 1, "PEEKING", 0x07);
+            con->present();
+            int w = 0;
+            while ((w = con->key_waiting()) == 0) ::usleep(5000);
+            std::fprintf(log, "peek %d\n", w);
+            std::fflush(log);
+        }
+        if (k == 'W' || k == 'w') {
+            put(s, 14, 1, "WAITING", 0x07);
+            const bool got =
+                con->wait_key_until(rt::clock().monotonic_ms() + (k == 'W' ? 20000 : 50));
+            std::fprintf(log, "wait %d\n", got ? 1 : 0);
+            std::fflush(log);
+        }
+        put(s, 14, 1, "       ", 0x07);
     }
     return 0;
 }

@@ -1,0 +1,240 @@
+// The terminal console against a terminal played by the test: the demo runs on a pseudo
+// terminal whose every output byte the test sees and whose answers the test chooses. This
+// checks what tmux cannot show: the kitty keyboard protocol and the order of the sequences that
+// set up and undo modified-key reporting.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+
+#include "tmux_harness.h"
+
+namespace {
+
+class PtyDemo {
+  public:
+    PtyDemo() {
+        dir_ = e2e::make_temp_dir();
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        const std::string slave = ::ptsname(master_);
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        const std::string log = dir_ + "/log.txt";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            const int fd = ::open(slave.c_str(), O_RDWR);
+            if (fd < 0) ::_exit(126);
+            ::ioctl(fd, TIOCSCTTY, 0);
+            ::ioctl(fd, TIOCSWINSZ, &ws);
+            ::dup2(fd, 0);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            ::execl(CONSOLE_DEMO, CONSOLE_DEMO, log.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~PtyDemo() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+        e2e::remove_tree(dir_);
+    }
+
+    // Reads output until it contains `text` after `from`; false after the timeout.
+    bool read_until(std::string_view text, std::size_t from = 0, int timeout_ms = 15000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (out_.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            if (!read_some(50)) return out_.find(text, from) != std::string::npos;
+        }
+        return true;
+    }
+    void send(std::string_view bytes) {
+        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
+    }
+    // Reads until the demo has ended; its wait status.
+    int finish() {
+        while (read_some(50)) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return status;
+    }
+    std::string log() const { return e2e::read_file(dir_ + "/log.txt"); }
+    bool wait_log(std::string_view text) {
+        for (int i = 0; i < 600; ++i) {
+            if (log().find(text) != std::string::npos) return true;
+            read_some(25);
+        }
+        return false;
+    }
+    const std::string& out() const { return out_; }
+
+  private:
+    // False at the end of output (the demo closed the terminal).
+    bool read_some(int timeout_ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0) return true;
+        char buf[4096];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        out_.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    std::string dir_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::string out_;
+};
+
+constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
+constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
+
+TEST(PtyConsole, KittyTerminalGetsTheKittyProtocolAndItsUndo) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?0u\x1b[?62;22c");
+    ASSERT_TRUE(t.read_until("\x1b[>1u"));
+    ASSERT_TRUE(t.read_until("Console demo"));
+    EXPECT_EQ(t.out().find("\x1b[>4;2m"), std::string::npos);
+    // Keys as a kitty terminal sends them.
+    t.send("\x1b[99;5u");
+    EXPECT_TRUE(t.wait_log("\n300\n"));
+    t.send("\x1b[13;5u");
+    EXPECT_TRUE(t.wait_log("\n280\n"));
+    t.send("\x1b[81;2u");  // Shift-q as the protocol reports it: 'Q', which ends the demo
+    EXPECT_TRUE(WIFEXITED(t.finish()));
+    const std::string& o = t.out();
+    const auto undo = o.rfind("\x1b[<u");
+    ASSERT_NE(undo, std::string::npos);
+    EXPECT_GT(undo, o.find("\x1b[>1u"));
+    EXPECT_LT(undo, o.rfind(kLeaveAltScreen));  // popped while still on the alternate screen
+}
+
+TEST(PtyConsole, OtherTerminalGetsModifyOtherKeysAndItsUndo) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62;22c");
+    ASSERT_TRUE(t.read_until("\x1b[>4;2m"));
+    ASSERT_TRUE(t.read_until("Console demo"));
+    t.send("\x1b[27;5;106~");  // Ctrl-J as modifyOtherKeys reports it
+    EXPECT_TRUE(t.wait_log("\n280\n"));
+    t.send("Q");
+    EXPECT_TRUE(WIFEXITED(t.finish()));
+    const std::string& o = t.out();
+    EXPECT_EQ(o.find("\x1b[>1u"), std::string::npos);
+    const auto undo = o.rfind("\x1b[>4m");
+    ASSERT_NE(undo, std::string::npos);
+    EXPECT_LT(undo, o.rfind(kLeaveAltScreen));
+}
+
+TEST(PtyConsole, SilentTerminalStillStarts) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    // No answer at all: after its wait the console goes on with modifyOtherKeys.
+    ASSERT_TRUE(t.read_until("\x1b[>4;2m"));
+    ASSERT_TRUE(t.read_until("Console demo"));
+    t.send("Q");
+    EXPECT_TRUE(WIFEXITED(t.finish()));
+}
+
+TEST(PtyConsole, KeysTypedDuringTheQueryAreKept) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("ab\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    EXPECT_TRUE(t.wait_log("\n97\n98\n"));
+    t.send("Q");
+    t.finish();
+}
+
+// Ctrl-Z without a shell to continue the program: the terminal is handed back and taken again
+// at once, in the right order, and the screen is drawn again.
+TEST(PtyConsole, CtrlZGivesTheTerminalBackAndTakesItAgain) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    const std::size_t mark = t.out().size();
+    t.send("\x1a");
+    ASSERT_TRUE(t.read_until("Console demo", mark));
+    const std::string after = t.out().substr(mark);
+    const auto undo = after.find("\x1b[>4m");
+    const auto leave = after.find(kLeaveAltScreen);
+    const auto enter = after.find("\x1b[?1049h");
+    const auto redo = after.find("\x1b[>4;2m");
+    ASSERT_NE(undo, std::string::npos) << after;
+    ASSERT_NE(leave, std::string::npos);
+    ASSERT_NE(enter, std::string::npos);
+    ASSERT_NE(redo, std::string::npos);
+    EXPECT_LT(undo, leave);
+    EXPECT_LT(leave, enter);
+    EXPECT_LT(enter, redo);
+    t.send("x");
+    EXPECT_TRUE(t.wait_log("\n120\n"));
+    t.send("Q");
+    t.finish();
+}
+
+TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    t.send("P");
+    ASSERT_TRUE(t.read_until("PEEKING"));
+    t.send("x");
+    EXPECT_TRUE(t.wait_log("peek 120\n120\n"));
+    // A lone Esc is seen by a peek once its delay has passed, and still read after.
+    t.send("P");
+    ASSERT_TRUE(t.wait_log("\n80\n"));
+    t.send("\x1b");
+    EXPECT_TRUE(t.wait_log("peek 256\n256\n"));
+    t.send("w");
+    EXPECT_TRUE(t.wait_log("\n119\nwait 0\n"));
+    t.send("W");
+    ASSERT_TRUE(t.wait_log("\n87\n"));
+    t.send("y");
+    EXPECT_TRUE(t.wait_log("wait 1\n121\n"));
+    t.send("Q");
+    t.finish();
+}
+
+TEST(PtyConsole, FatalSignalUndoesEverything) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    const std::size_t mark = t.out().size();
+    const auto lines = t.log();
+    const int pid = std::stoi(lines.substr(4));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const int status = t.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const std::string after = t.out().substr(mark);
+    const auto undo = after.find("\x1b[>4m");
+    ASSERT_NE(undo, std::string::npos) << after;
+    EXPECT_LT(undo, after.find(kLeaveAltScreen));
+    EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);  // the cursor shown again
+}
+
+}  // namespace
