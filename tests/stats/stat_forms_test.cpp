@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ struct SheetLook {
     const char* name;
     void (*form)();
     const char* picture;
+    friend std::ostream& operator<<(std::ostream& os, const SheetLook& c) { return os << c.name; }
 };
 
 class SheetPicture : public SheetTest, public ::testing::WithParamInterface<SheetLook> {};
@@ -109,6 +111,7 @@ struct ModeCase {
     int request_after;
     std::int64_t records_after;
     int beeps = 0;
+    friend std::ostream& operator<<(std::ostream& os, const ModeCase& c) { return os << c.name; }
 };
 
 class SheetMode : public SheetTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -186,6 +189,7 @@ struct FailureCase {
     const char* name;
     int request;
     const char* message;
+    friend std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
 };
 
 class SheetFailure : public SheetTest, public ::testing::WithParamInterface<FailureCase> {};

@@ -1,6 +1,7 @@
 // The statistics lists as the user sees them, and how they maintain the file through the sheets.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,21 +79,36 @@ struct FirstPage {
     const char* name;
     void (*list)();
     const char* picture;
+    int cursor_row, cursor_col;  // 0: hidden
+    friend std::ostream& operator<<(std::ostream& os, const FirstPage& p) { return os << p.name; }
 };
 
 class ListFirstPage : public ListTest, public ::testing::WithParamInterface<FirstPage> {};
 
 TEST_P(ListFirstPage, ShowsItsOwnKindInKeyOrder) {
     paint_desktop();
+    bool cursor = false;
+    int row = 0, col = 0;
+    con.then([&] {
+        cursor = con.cursor_visible();
+        row = con.cursor_row();
+        col = con.cursor_col();
+    });
     EXPECT_EQ(run(GetParam().list), Ending::ScriptExhausted);
     EXPECT_TRUE(looks_like(GetParam().picture));
+    // With a locator the cursor waits at its first column; without one it is hidden.
+    EXPECT_EQ(cursor, GetParam().cursor_row != 0);
+    if (cursor) {
+        EXPECT_EQ(row, GetParam().cursor_row);
+        EXPECT_EQ(col, GetParam().cursor_col);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListFirstPage,
-    ::testing::Values(FirstPage{"regions", ESTREGIONES, "regions_first_page.pic"},
-                      FirstPage{"provinces", ESTPROVINC, "provinces_first_page.pic"},
-                      FirstPage{"communes", ESTCOMUNAS, "communes_first_page.pic"}),
+    ::testing::Values(FirstPage{"regions", ESTREGIONES, "regions_first_page.pic", 0, 0},
+                      FirstPage{"provinces", ESTPROVINC, "provinces_first_page.pic", 9, 37},
+                      FirstPage{"communes", ESTCOMUNAS, "communes_first_page.pic", 9, 37}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListTest, RegionPageHoldsFifteenRowsAndScrollsByOne) {
@@ -171,6 +187,31 @@ TEST_F(ListTest, EnterThenEnterRewritesTheSameBytes) {
     EXPECT_EQ(count(), kRecords);
     EXPECT_EQ(name_on(kProvinces, 3, 10), "Cordillera");
     EXPECT_TRUE(bar_on(kProvinces, 3, 0x67));
+}
+
+TEST_F(ListTest, PageIsReadAgainAtTheRecordOnlyAfterAWrite) {
+    struct Case {
+        const char* name;
+        int key_on_sheet;
+        const char* first_row;
+        int bar_row;
+    };
+    const Case cases[] = {
+        // Rewritten: the page is rebuilt at ARICA's place, the last page, bar on it.
+        {"written", k::Enter, "ANTOFAGASTA", 2},
+        // Left with Esc: nothing is read again.
+        {"left", k::Esc, "AISEN DEL GR", 3},
+    };
+    for (const Case& c : cases) {
+        for (int key : {k::Down, k::Down, k::Enter, c.key_on_sheet}) con.keys({key});
+        EXPECT_EQ(run(ESTREGIONES), Ending::ScriptExhausted);
+        EXPECT_FALSE(sheet_open()) << c.name;
+        EXPECT_EQ(name_on(kRegions, 1, static_cast<int>(std::string(c.first_row).size())),
+                  c.first_row)
+            << c.name;
+        EXPECT_EQ(name_on(kRegions, c.bar_row, 5), "ARICA") << c.name;
+        EXPECT_TRUE(bar_on(kRegions, c.bar_row, 0x17)) << c.name;
+    }
 }
 
 TEST_F(ListTest, CtrlEnterOnTheListOpensTheSheetInChangeMode) {
