@@ -25,9 +25,9 @@ bool ask(std::string_view line, std::string_view keys) {
     spec.cols = kBoxCols;
     spec.color = kBoxColour;
     spec.elements = frame(1, 1, kBoxRows, kBoxCols, true);
-    spec.elements.push_back(text(5, 1, centre(keys, kBoxCols)));
+    spec.elements.push_back(text(5, 2, centre(keys, kBoxCols - 2)));
     Window w(std::move(spec));
-    w.show(3, 1, centre(line, kBoxCols), kMessageColour);
+    w.show(3, 2, centre(line, kBoxCols - 2), kMessageColour);
     w.hide_cursor();
     Console& c = console();
     for (;;) {
