@@ -97,11 +97,12 @@ Status write_data_file(const FileLayout& layout, const fs::path& path, const Rec
 // Opens the data file for reading; writable when the files allow, so that a transaction left
 // by an interrupted program is rolled back first.
 Status open_for_reading(Db& db, const FileLayout& layout, const fs::path& dir,
-                        isam::DataMeta& meta) {
+                        isam::DataMeta& meta, bool* read_only = nullptr) {
     fs::path p = data_file_path(layout, dir);
     if (!file_exists(p)) return isam::make_status(err::kFileNotFound, p.string());
     fs::path folder = dir.empty() ? fs::path(".") : dir;
     bool ro = ::access(p.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0;
+    if (read_only != nullptr) *read_only = ro;
     return isam::open_data_file(db, layout, p, ro, meta);
 }
 
@@ -239,7 +240,8 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     CheckResult out;
     Db db;
     isam::DataMeta meta;
-    out.status = open_for_reading(db, layout, dir, meta);
+    bool ro = true;
+    out.status = open_for_reading(db, layout, dir, meta, &ro);
     if (!out.status.ok()) return out;
     for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
         fs::path p = key_file_path(layout, dir, key);
@@ -249,7 +251,9 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
             continue;
         }
         std::string schema = "k" + std::to_string(key);
-        Status s = isam::attach_key_file(db.get(), p, schema, true);
+        // Writable when possible, so that a key file's part of an interrupted write is rolled
+        // back before it is compared.
+        Status s = isam::attach_key_file(db.get(), p, schema, ro);
         if (!s.ok()) {
             out.problems.push_back(file + ": cannot be read: " + s.detail);
             continue;
