@@ -9,9 +9,7 @@
 namespace tools {
 namespace {
 
-// A new subcommand is one file defining its function plus one line here. The listings' `print`
-// goes here once print_command.cpp exists:
-//     {"print", "print either listing to stdout or a file", print_command},
+// A new subcommand is one file defining its function (declared in commands.h) plus one line here.
 constexpr std::array kCommands = {
     Command{"import", "create the data files from CSV", import_command},
     Command{"export", "write the data files as CSV", export_command},

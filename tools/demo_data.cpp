@@ -1,5 +1,6 @@
 #include "tools/demo_data.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
@@ -140,13 +141,16 @@ void DemoGuide::Counts::add(const Counts& o) {
 }
 
 std::int64_t DemoGuide::max_operators() {
-    return static_cast<std::int64_t>(kDigitsLetters.size()) * suffix_space(kLettersDigits.size());
+    return CallSignPlan::max_operators();
 }
 
 DemoGuide::DemoGuide(std::int64_t operators)
-    : rng_(kSeed), total_(operators), update_day_(*rt::day_number(2026, 12, 1)) {
-    build_geography();
-    build_call_signs();
+    : rng_(kSeed),
+      total_(operators),
+      update_day_(*rt::day_number(2026, 12, 1)),
+      // The places are drawn first, then the call signs (members in that order).
+      calls_((build_geography(), operators), rng_) {
+    total_ = static_cast<std::int64_t>(calls_.size());
 }
 
 void DemoGuide::build_geography() {
@@ -179,12 +183,14 @@ void DemoGuide::build_geography() {
     }
 }
 
-void DemoGuide::build_call_signs() {
-    // Letters-only suffixes in zones 0-9 while they suffice; beyond that digits join the suffix
-    // alphabet, and then letters the zone alphabet.
-    if (total_ <= static_cast<std::int64_t>(kDigits.size()) * suffix_space(kLetters.size())) {
+std::int64_t CallSignPlan::max_operators() {
+    return static_cast<std::int64_t>(kDigitsLetters.size()) * suffix_space(kLettersDigits.size());
+}
+
+CallSignPlan::CallSignPlan(std::int64_t operators, Prng& rng) {
+    if (operators <= static_cast<std::int64_t>(kDigits.size()) * suffix_space(kLetters.size())) {
         zone_alphabet_ = kDigits, suffix_alphabet_ = kLetters;
-    } else if (total_ <=
+    } else if (operators <=
                static_cast<std::int64_t>(kDigits.size()) * suffix_space(kLettersDigits.size())) {
         zone_alphabet_ = kDigits, suffix_alphabet_ = kLettersDigits;
     } else {
@@ -192,33 +198,33 @@ void DemoGuide::build_call_signs() {
     }
     const std::uint32_t space =
         static_cast<std::uint32_t>(zone_alphabet_.size()) * suffix_space(suffix_alphabet_.size());
-    const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(total_, space));
-    call_codes_.resize(space);
-    for (std::uint32_t i = 0; i < space; ++i) call_codes_[i] = i;
+    const auto n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(operators, 0, space));
+    codes_.resize(space);
+    for (std::uint32_t i = 0; i < space; ++i) codes_[i] = i;
     // The first n places of a Fisher-Yates shuffle: n distinct codes in random order.
-    for (std::uint32_t i = 0; i < n; ++i)
-        std::swap(call_codes_[i], call_codes_[i + rng_.below(space - i)]);
-    call_codes_.resize(n);
-    total_ = n;
+    for (std::uint32_t i = 0; i < n; ++i) std::swap(codes_[i], codes_[i + rng.below(space - i)]);
+    codes_.resize(n);
+    codes_.shrink_to_fit();
 }
 
-bool DemoGuide::next(GradioRecord& r) {
-    if (given_ >= total_) return false;
-    const std::uint32_t code = call_codes_[static_cast<std::size_t>(given_)];
-    const std::size_t a = suffix_alphabet_.size();
+CallSignPlan::ZoneSuffix CallSignPlan::at(std::size_t i) const {
+    const std::uint32_t a = static_cast<std::uint32_t>(suffix_alphabet_.size());
     const std::uint32_t per_zone = suffix_space(a);
-    const std::size_t zone = code / per_zone;
-    std::uint32_t s = code % per_zone;
+    std::uint32_t s = codes_[i] % per_zone;
+    // Suffix indices run through the 1-letter suffixes, then the 2-letter ones, then 3.
     std::size_t len = 1;
-    for (std::uint32_t block = static_cast<std::uint32_t>(a); s >= block;
-         block *= static_cast<std::uint32_t>(a)) {
+    for (std::uint32_t block = a; s >= block; block *= a) {
         s -= block;
         ++len;
     }
     std::string suffix(len, ' ');
-    for (std::size_t i = len; i-- > 0; s /= static_cast<std::uint32_t>(a))
-        suffix[i] = suffix_alphabet_[s % a];
-    const char zone_char = zone_alphabet_[zone];
+    for (std::size_t k = len; k-- > 0; s /= a) suffix[k] = suffix_alphabet_[s % a];
+    return {zone_alphabet_[codes_[i] / per_zone], std::move(suffix)};
+}
+
+bool DemoGuide::next(GradioRecord& r) {
+    if (given_ >= total_) return false;
+    const auto [zone_char, suffix] = calls_.at(static_cast<std::size_t>(given_));
     const std::string prefix = rng_.percent(80) ? "QA" : "QB";
     const std::string senal = prefix + zone_char + suffix;
 
@@ -231,6 +237,9 @@ bool DemoGuide::next(GradioRecord& r) {
     r.ZONA = std::string(1, zone_char);
 
     // Where the operator lives: a commune of the zone's region.
+    // Zone 0 is the first region, zone 9 the last; zone letters (only in huge guides) wrap round.
+    const std::size_t zone = zone_char <= '9' ? static_cast<std::size_t>(zone_char - '0')
+                                              : static_cast<std::size_t>(zone_char - 'A');
     const Region& region = regions_[zone % regions_.size()];
     const Province& province =
         provinces_[region

@@ -32,6 +32,25 @@ class Prng {
     std::uint64_t state_;
 };
 
+// The zone and call-sign suffix of every operator: all pairs distinct, in random order. Letters
+// only in zones 0-9 while they suffice (182780 pairs); beyond that digits join the suffix
+// alphabet, and then letters the zone alphabet.
+class CallSignPlan {
+  public:
+    static std::int64_t max_operators();
+    CallSignPlan(std::int64_t operators, Prng& rng);
+    std::size_t size() const { return codes_.size(); }
+    struct ZoneSuffix {
+        char zone;
+        std::string suffix;
+    };
+    ZoneSuffix at(std::size_t i) const;
+
+  private:
+    std::string zone_alphabet_, suffix_alphabet_;
+    std::vector<std::uint32_t> codes_;  // zone index * suffixes per zone + suffix index
+};
+
 class DemoGuide {
   public:
     // The largest guide whose call signs and zone+suffix pairs can all be told apart.
@@ -73,7 +92,6 @@ class DemoGuide {
 
   private:
     void build_geography();
-    void build_call_signs();
 
     Prng rng_;
     std::int64_t total_;
@@ -82,8 +100,7 @@ class DemoGuide {
     std::vector<Region> regions_;
     std::vector<Province> provinces_;
     std::vector<Commune> communes_;
-    std::string zone_alphabet_, suffix_alphabet_;
-    std::vector<std::uint32_t> call_codes_;  // (zone, suffix) codes, one per operator
+    CallSignPlan calls_;
 };
 
 }  // namespace tools

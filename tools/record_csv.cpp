@@ -38,23 +38,22 @@ void write_int(const rt::FieldDesc& f, std::int64_t value, char* record) {
     }
 }
 
-// "U+20AC" and the character itself, for messages.
-std::string describe_character(const std::string& utf8) {
+// Why a text cannot be stored: the character code page 850 lacks, or the bytes that are not
+// UTF-8.
+std::string bad_text_reason(const std::string& utf8) {
     char32_t c = 0;
     if (utf8.size() >= 2 && utf8.size() <= 4) {
         const auto b0 = static_cast<unsigned char>(utf8[0]);
         c = utf8.size() == 2 ? (b0 & 0x1F) : utf8.size() == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-        bool valid = true;
-        for (std::size_t i = 1; i < utf8.size(); ++i) {
-            const auto b = static_cast<unsigned char>(utf8[i]);
-            valid = valid && (b & 0xC0) == 0x80;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (valid) {
+        for (std::size_t i = 1; i < utf8.size(); ++i)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        // A character when its shortest encoding gives these very bytes (not overlong).
+        std::string again;
+        rt::append_utf8(again, c);
+        if (again == utf8 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-            std::string out = "character '" + utf8 + "' (" + buf + ")";
-            return out;
+            return "character '" + utf8 + "' (" + buf + ") is not in code page 850";
         }
     }
     std::string hex;
@@ -63,7 +62,7 @@ std::string describe_character(const std::string& utf8) {
         std::snprintf(buf, sizeof buf, "%s%02X", hex.empty() ? "" : " ", b);
         hex += buf;
     }
-    return "bytes " + hex + " that are not valid UTF-8";
+    return "bytes " + hex + " are not valid UTF-8";
 }
 
 std::string_view trim_blanks(std::string_view s) {
@@ -140,7 +139,7 @@ std::string field_from_csv(const rt::FieldDesc& f, std::string_view value, char*
         case rt::FieldType::Text: {
             std::string bytes, bad;
             if (!rt::try_cp850_from_utf8(value, bytes, &bad))
-                return f.name + ": " + describe_character(bad) + " is not in code page 850";
+                return f.name + ": " + bad_text_reason(bad);
             const std::string_view kept = rt::trim_right(bytes);
             if (kept.size() > f.size) {
                 return f.name + ": text of " + std::to_string(kept.size()) +

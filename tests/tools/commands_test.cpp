@@ -1,0 +1,109 @@
+// The tool's command line: usage errors, help, and check/rebuild on damaged key files.
+#include <gtest/gtest.h>
+
+#include "data/records.h"
+#include "runtime/isam/bulk.h"
+#include "runtime/isam/fixture.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+using tools_test::run;
+
+TEST(Commands, UsageErrorsExitWithTwoAndSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "Usage: guiaradio-data <command>"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"import", "--bogus"}, "unknown option '--bogus'"},
+        {{"import", "--dir"}, "option '--dir' needs a value"},
+        {{"import", "--guide", "a", "--guide", "b"}, "option '--guide' given twice"},
+        {{"import", "file.csv"}, "unexpected argument 'file.csv'"},
+        {{"import", "--dir", "."}, "nothing to import"},
+        {{"import", "--date", "2001-02-30"}, "--date: FECHA: '2001-02-30' is not a date"},
+        {{"import", "--replace=yes", "--date", "2001-01-01"}, "'--replace' takes no value"},
+        {{"export"}, "nothing to export"},
+        {{"export", "--guide", "-", "--stats", "-"}, "only one table can go to standard output"},
+        {{"check", "--guide", "x"}, "unknown option '--guide'"},
+        {{"rebuild", "extra"}, "unexpected argument 'extra'"},
+        {{"demo", "--operators", "abc"}, "--operators: 'abc' is not a number"},
+        {{"demo", "--operators", "-5"}, "--operators: '-5' is not a number"},
+        {{"demo", "--operators", "99999999"}, "--operators: '99999999' is not a number"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        auto* old_out = std::cout.rdbuf(out.rdbuf());
+        auto* old_err = std::cerr.rdbuf(err.rdbuf());
+        const int code = tools::run_tool(c.args);
+        std::cout.rdbuf(old_out);
+        std::cerr.rdbuf(old_err);
+        EXPECT_EQ(code, 2) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+TEST(Commands, EveryCommandHasHelp) {
+    for (const auto& c : tools::commands()) {
+        const auto r = run({std::string(c.name), "--help"});
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_EQ(r.out.rfind("Usage: guiaradio-data " + std::string(c.name), 0), 0u) << r.out;
+        EXPECT_TRUE(r.err.empty());
+    }
+    const auto r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const auto& c : tools::commands())
+        EXPECT_NE(r.out.find("  " + std::string(c.name) + " "), std::string::npos) << c.name;
+}
+
+TEST(Commands, CheckNamesTheDamageAndRebuildMendsIt) {
+    rt::TempDir dir;
+    const auto d = dir.path().string();
+    ASSERT_EQ(run({"demo", "--dir", d, "--operators", "50"}).code, 0);
+    EXPECT_EQ(run({"check", "--dir", d}).code, 0);
+
+    std::filesystem::remove(rt::key_file_path(gradio_layout(), dir.path(), GRA_KEY_NOM));
+    std::filesystem::copy_file(rt::key_file_path(estadist_layout(), dir.path(), EST_KEY_REGION),
+                               rt::key_file_path(estadist_layout(), dir.path(), EST_KEY_COMUNA),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto r = run({"check", "--dir", d});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("check: GRADIO.DAT: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("check: ESTADIST.DAT: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FECHA.DAT: data and key files agree"), std::string::npos) << r.err;
+
+    r = run({"rebuild", "--dir", d});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = run({"check", "--dir", d});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST(Commands, CheckAndRebuildOfAFolderWithoutDataFiles) {
+    rt::TempDir dir;
+    for (const char* cmd : {"check", "rebuild"}) {
+        const auto r = run({cmd, "--dir", dir.path().string()});
+        EXPECT_EQ(r.code, 1) << cmd;
+        for (const char* f : {"GRADIO.DAT", "FECHA.DAT", "ESTADIST.DAT"})
+            EXPECT_NE(r.err.find(std::string(f) + ": FILE NOT FOUND"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(tools_test::files_in(dir.path()).empty());
+}
+
+TEST(Commands, RebuildRefusesADuplicateInAUniqueKey) {
+    rt::TempDir dir;
+    ASSERT_EQ(run({"demo", "--dir", dir.path().string(), "--operators", "10"}).code, 0);
+    // Another tool has stored two records with one call sign; the keys stay as they were.
+    GradioRecord a{}, b{};
+    a.SENAL = "QA1A";
+    b.SENAL = "qa1a";
+    b.ZONA = "2";
+    std::vector<std::string> imgs = {rt::record_image(a), rt::record_image(b)};
+    rt::TempDir other;
+    ASSERT_FALSE(rt::create_file(gradio_layout(), other.path(), imgs).ok());  // the key refuses it
+    const auto r = run({"rebuild", "--dir", dir.path().string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+}  // namespace
