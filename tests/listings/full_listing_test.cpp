@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "print/listing.h"
 #include "runtime/console/keys.h"
+#include "runtime/report/report.h"
 #include "tests/listings/listing_fixture.h"
 
 namespace listing_test {
@@ -158,6 +160,30 @@ TEST_F(FullListing, CtrlBreakShowsTheStopPromptAndEnterGoesOn) {
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
     EXPECT_TRUE(prompt_seen);
     EXPECT_EQ(output(), listing(in_key_order(guide), " 5/03/2001"));
+}
+
+TEST_F(FullListing, PageNumberOverThreeDigitsPrintsAsterisks) {
+    // The listing's own header and line through the engine, with PAGINA driven to 999.
+    const auto guide = guide_of(1);
+    make_guide(guide);
+    FECHA.get(1);
+    GRADIO.get(1);
+    IMP_DIRECCION = GRA.CALLE;
+    IMP_COMUNA = GRA.POBLACION;
+    {
+        rt::Printer printer(files->printer_file(), nullptr);
+        rt::Report report(printer, {&full_listing().page_header, nullptr, 55, &PAGINA, &LINEA});
+        report.open();
+        PAGINA = 998;
+        for (int i = 0; i < 56 * 2; ++i) report.print(full_listing().operator_line);
+        report.close();
+    }
+    EXPECT_EQ(PAGINA, 1000);
+    std::string lines;
+    for (int i = 0; i < 55; ++i) lines += full_line(guide[0]);
+    EXPECT_TRUE(output() == full_header(" 5/03/2001", "  1") + lines +
+                                full_header(" 5/03/2001", "999") + lines +
+                                full_header(" 5/03/2001", "***") + lines.substr(0, 2 * 127));
 }
 
 TEST_F(FullListing, PrinterFileIsAppendedTo) {
