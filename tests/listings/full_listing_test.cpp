@@ -1,5 +1,6 @@
 // IMPRTODO: the whole guide's printer stream, byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -184,6 +185,18 @@ TEST_F(FullListing, PageNumberOverThreeDigitsPrintsAsterisks) {
     EXPECT_TRUE(output() == full_header(" 5/03/2001", "  1") + lines +
                                 full_header(" 5/03/2001", "999") + lines +
                                 full_header(" 5/03/2001", "***") + lines.substr(0, 2 * 127));
+}
+
+TEST_F(FullListing, WithoutSettingPrintsToPrnInTheCurrentFolder) {
+    const auto guide = guide_of(1);
+    make_guide(guide);
+    unsetenv("GUIARADIO_PRINTER");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(files->dir());
+    const Ending ending = screen.run(IMPRTODO);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(ending, Ending::Returned);
+    EXPECT_EQ(printed((files->dir() / "PRN").string()), listing(guide, " 5/03/2001"));
 }
 
 TEST_F(FullListing, PrinterFileIsAppendedTo) {

@@ -1,7 +1,10 @@
 // The printer device: files appended to, pipes to commands, and failures reaching the handler.
 #include "runtime/report/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +142,41 @@ TEST(Printer, GivenDescriptorIsWrittenButNotClosed) {
     EXPECT_EQ(std::fputs("d", f), 1);  // still open
     std::fclose(f);
     EXPECT_EQ(read_all(path), "abcd");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Printer, TerminalDeviceGetsRawOutputWhileOpenAndItsModesBack) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    auto opost = [&] {
+        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(fd, &t);
+        ::close(fd);
+        return (t.c_oflag & OPOST) != 0;
+    };
+    ASSERT_TRUE(opost());
+    {
+        rt::Printer p(slave, nullptr);
+        ASSERT_TRUE(p.open());
+        p.set_raw(true);
+        EXPECT_FALSE(opost());
+        EXPECT_TRUE(p.write("\x0A\x0D"));
+        char got[8] = {};
+        EXPECT_EQ(::read(master, got, sizeof got), 2);  // no CR added before the LF
+        EXPECT_EQ(std::string(got, 2), "\x0A\x0D");
+        p.set_raw(false);
+        EXPECT_TRUE(opost());
+        p.set_raw(true);
+    }  // closing gives the modes back too
+    EXPECT_TRUE(opost());
+    ::close(master);
 }
 
 }  // namespace
