@@ -221,6 +221,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Delete", 3, "Error: NO CURRENT RECORD Deletin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SheetTest, RefusedRewriteOfAReadOnlyFileIsNoWrite) {
+    open_read_only({full_record()});
+    const std::string before = stored(1);
+    REQUEST = 2;
+    bool shown = false;
+    con.keys({k::Enter});
+    con.then([&] { shown = screen_shows(con, "'Error: ACCESS DENIED Changing ES'"); });
+    con.keys({k::Enter});
+    EXPECT_EQ(run(FORM_COMU), Ending::Returned);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(REQUEST, 2);
+    EXPECT_EQ(stored(1), before);
+}
+
 TEST_F(SheetTest, EscAtTheStopPromptEndsTheProgram) {
     ESTADIST.get(0);
     REQUEST = 2;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,29 @@ class StatsTest : public rt::test::ScreenTest {
         rt::write_fixture(estadist_layout(), dir.path(), records);
         ESTADIST.set_directory(dir.path());
         ESTADIST.open();
+        ASSERT_EQ(ESTADIST.error_number(), 0) << ESTADIST.error_text();
+    }
+
+    // Writes the statistics file and opens it read-only, through the file service's own check
+    // of write access. The superuser may write anywhere, so during the open the real user id
+    // is an ordinary user's, which that check uses.
+    void open_read_only(const std::vector<EstadistRecord>& records) {
+        namespace fs = std::filesystem;
+        ESTADIST.close();
+        rt::write_fixture(estadist_layout(), dir.path(), records);
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            fs::permissions(e.path(),
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const bool root = ::geteuid() == 0;
+        const bool switched = root && ::setresuid(65534, 0, 0) == 0;
+        ESTADIST.set_directory(dir.path());
+        ESTADIST.open();
+        const bool restored = !switched || ::setresuid(0, 0, 0) == 0;
+        ASSERT_TRUE(restored);
+        ASSERT_EQ(root, switched) << "cannot take an ordinary user's id";
+        fs::permissions(dir.path(), fs::perms::owner_all);
         ASSERT_EQ(ESTADIST.error_number(), 0) << ESTADIST.error_text();
     }
 
