@@ -1,0 +1,59 @@
+// The program's command line: --help and --version, any other argument refused, and a clear
+// message when it is not started on a terminal.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "runtime/isam/fixture.h"
+#include "tests/support/screen_test.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs the program in an empty folder with input from /dev/null and output to files.
+Outcome run_program(const std::string& args) {
+    rt::TempDir dir;
+    const std::string out = (dir.path() / "out").string();
+    const std::string err = (dir.path() / "err").string();
+    const std::string command = "cd '" + dir.path().string() + "' && '" GUIARADIO_BINARY "' " +
+                                args + " </dev/null >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, rt::test::read_file(out),
+            rt::test::read_file(err)};
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    const Outcome help = run_program("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: guiaradio"), std::string::npos);
+    EXPECT_NE(help.out.find("GUIARADIO_PRINTER"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Outcome version = run_program("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "guiaradio 7.1\n");
+}
+
+TEST(CommandLine, RefusesArguments) {
+    for (const char* args : {"GRADIO.DAT", "--help --version", "-x"}) {
+        const Outcome o = run_program(args);
+        EXPECT_EQ(o.status, 2) << args;
+        EXPECT_EQ(o.out, "") << args;
+        EXPECT_NE(o.err.find("unexpected argument"), std::string::npos) << args;
+    }
+}
+
+// Without a terminal it says so and touches nothing: no screen codes, no files.
+TEST(CommandLine, NeedsATerminal) {
+    const Outcome o = run_program("");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "guiaradio: needs a terminal: standard input and output must be a terminal\n");
+}
+
+}  // namespace
