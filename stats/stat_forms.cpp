@@ -133,18 +133,20 @@ const char* mode_text(int request) {
     }
 }
 
-// Adds, rewrites or deletes by REQUEST.
-void write_record() {
+// Adds, rewrites or deletes by REQUEST; false (nothing tried) for any other request.
+bool write_record() {
     switch (REQUEST) {
         case 1:
             ESTADIST.add();
-            break;
+            return true;
         case 2:
             ESTADIST.rewrite();
-            break;
-        default:
+            return true;
+        case 3:
             ESTADIST.remove();
-            break;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -184,7 +186,7 @@ void run_sheet(const SheetKind& kind) {
                 if (REQUEST == 3) w.select(kDeleteConfirm);
                 break;
             case kWriteStop: {
-                write_record();
+                if (!write_record()) return;  // no request to act on: leave it as it is
                 if (ESTADIST.error_number() == rt::err::kDuplicateKey) {
                     w.select(kConfirmStop);
                     break;

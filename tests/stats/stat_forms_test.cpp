@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"DeleteEsc", 3, {k::Esc}, 3, 2}, ModeCase{"DeleteCtrlEsc", 3, {k::CtrlEsc}, 3, 2},
         ModeCase{"DeleteUpAsksAgain", 3, {k::Up, k::Enter}, 0, 1},
         ModeCase{"DeleteLetterBeepsAndAsksAgain", 3, {'x', k::Enter}, 0, 1, 1},
-        ModeCase{"DeleteLetterThenEsc", 3, {'x', k::Esc}, 3, 2, 1}),
+        ModeCase{"DeleteLetterThenEsc", 3, {'x', k::Esc}, 3, 2, 1},
+        // A request that is none of the three writes nothing, whatever is confirmed.
+        ModeCase{"NoRequestEnter", 0, {k::Enter}, 0, 2},
+        ModeCase{"UnknownRequestCtrlEnter", 4, {k::CtrlEnter}, 4, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetTest, RewriteKeepsTheBytesOfTheRecord) {
