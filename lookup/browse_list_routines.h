@@ -284,9 +284,10 @@ bool BrowseList<Row>::FETCH_SELECTED() {
 template <class Row>
 void BrowseList<Row>::APPEND_NEXT_ROW() {
     ROW_FOUND = 0;
-    if (file_.eof()) return;
+    // At the end the read fails (33) and leaves buffer and cursor as they were, which answers
+    // "is anything after it" with one query instead of two.
     file_.next();
-    if (file_.error_number() != 0) return;  // nothing read: never list a stale buffer
+    if (file_.error_number() != 0) return;
     ROW_FOUND = 1;
     RECORD_TO_ROW();
     ROW_TABLE.append();
@@ -297,8 +298,7 @@ void BrowseList<Row>::APPEND_NEXT_ROW() {
 template <class Row>
 void BrowseList<Row>::PREPEND_PREVIOUS_ROW() {
     ROW_FOUND = 0;
-    if (file_.bof()) return;
-    file_.previous();
+    file_.previous();  // fails (33) at the beginning, as next() does at the end
     if (file_.error_number() != 0) return;
     ROW_FOUND = 1;
     RECORD_TO_ROW();
