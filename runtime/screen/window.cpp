@@ -18,6 +18,12 @@ std::vector<Window::Impl*>& window_stack() {
     return stack;
 }
 
+bool is_stop(Element::Kind k) {
+    return k == Element::Kind::StopZero || k == Element::Kind::StopEntry ||
+           k == Element::Kind::StopMenu || k == Element::Kind::StopList ||
+           k == Element::Kind::StopPause;
+}
+
 Console* installed_console() {
     try {
         return &console();
@@ -171,7 +177,7 @@ Window::Window(WindowSpec spec) : impl_(std::make_unique<Impl>()) {
         Element& e = w.spec.elements[i];
         if (e.kind == Element::Kind::Text) w.texts[i] = cp850_from_utf8(e.text);
         if (e.kind == Element::Kind::StopMenu) w.build_menu(i);
-        if (e.kind >= Element::Kind::StopZero) w.stops.push_back(static_cast<int>(i));
+        if (is_stop(e.kind)) w.stops.push_back(static_cast<int>(i));
     }
     w.asked.assign(w.stops.size(), false);
 

@@ -21,6 +21,24 @@
 //     choice() 0; a menu's screen value becomes the highlighted item's text.
 //  6. select_all() starts one non-stop pass from stop 1 with key code 0 (see below).
 //  7. Before waiting for a key the engine checks Ctrl-Break and shows the stop prompt.
+//
+// The stops' keys:
+//  - Entry: a printable key (32-255) replaces its character; Enter, Tab and Down end accepting at
+//    the entry and move forward; Esc, Shift-Tab and Up move back (rule 4). Shown in its edit
+//    colour with the cursor on it while it asks; its variable takes the cell's character when it
+//    is left either way (and on update()), not on an armed key.
+//  - Menu: Up/Down/Left/Right to the linked neighbour, Home/End, Tab/Shift-Tab, a first letter
+//    (the next item after the current one, wrapping; a beep when none); Enter chooses (choice(),
+//    the variable takes the item's text) and moves forward; Esc goes to the stop before. The
+//    highlight starts on the item equal to the variable (else item 1) when the menu first asks
+//    and stays where the user left it.
+//  - List: moves its bar itself (Up/Down between filled rows, Tab/Right, Shift-Tab/Left,
+//    Home/End) and hands over, ending accepting at the list with *sel_row set: Up on row 1, Down
+//    on the last filled row, Up/Down on an empty page, Enter, Ctrl-Enter, PgUp, PgDn, Ctrl-PgUp,
+//    Ctrl-PgDn, Ins, Del, Backspace and 32-255. Esc goes to the stop before; other keys beep.
+//    The next accept stays on the list.
+//  - Pause: Enter ends accepting and moves forward; Esc and Up move back (rule 4); any other key
+//    ends accepting at the pause.
 #pragma once
 
 #include <cstdint>
