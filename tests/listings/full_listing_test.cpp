@@ -163,6 +163,17 @@ TEST_F(FullListing, CtrlBreakShowsTheStopPromptAndEnterGoesOn) {
     EXPECT_EQ(output(), listing(in_key_order(guide), " 5/03/2001"));
 }
 
+TEST_F(FullListing, EscAtTheStopPromptEndsTheProgramWithWhatWasPrintedKept) {
+    const auto guide = guide_of(5);
+    make_guide(guide);
+    con.ctrl_break();
+    con.keys({rt::key::Esc});
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::ProgramExit);
+    // The break is seen after the first line; that line and everything before it arrived.
+    EXPECT_EQ(output(),
+              kSetup + full_header(" 5/03/2001", "  1") + full_line(in_key_order(guide)[0]));
+}
+
 TEST_F(FullListing, PageNumberOverThreeDigitsPrintsAsterisks) {
     // The listing's own header and line through the engine, with PAGINA driven to 999.
     const auto guide = guide_of(1);
