@@ -64,7 +64,7 @@ StopOutcome Window::Impl::ask_list(int n, int& key) {
     int dummy_row = 1;
     int& row = l.sel_row ? *l.sel_row : dummy_row;
     for (;;) {
-        int filled = l.filled ? std::clamp(l.filled(), 0, l.rows) : 0;
+        int filled = l.filled ? std::clamp(l.filled(), 0, std::max(l.rows, 0)) : 0;
         if (filled > 0) row = std::clamp(row, 1, filled);
         list_normalise(l, filled);
         key = read_key_for_stop();

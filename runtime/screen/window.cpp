@@ -191,6 +191,9 @@ Window::Window(WindowSpec spec) : impl_(std::make_unique<Impl>()) {
     for (int r = 0; r < w.save_rows; ++r)
         for (int c = 0; c < w.save_cols; ++c)
             w.saved.push_back(s.at(w.save_row + r, w.save_col + c));
+    // The first window of a program (or of a test) starts from a hidden cursor, whatever an
+    // earlier run left behind.
+    if (window_stack().empty()) cursor_state() = CursorState{};
     const CursorState& cs = cursor_state();
     w.cursor_was_visible = cs.visible;
     w.cursor_was_row = cs.row;
