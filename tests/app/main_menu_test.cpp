@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "data/records.h"
 #include "runtime/console/keys.h"
+#include "runtime/isam/fixture.h"
 #include "tests/app/data_folder.h"
 #include "tests/app/doubles.h"
 #include "tests/support/screen_test.h"
@@ -140,10 +141,18 @@ struct EndCase {
 class MainMenuEnds : public MainMenu, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(MainMenuEnds, ReturnAtOnceWithoutCallingAnything) {
+    con.screen().fill(1, 1, rt::kRows, rt::kCols, 0x07, '.');
+    const rt::ScreenBuffer before = con.screen();
     for (int k : GetParam().keys) con.keys({k});
     EXPECT_EQ(run(), Ending::Returned);
     EXPECT_TRUE(app_test::calls().empty());
     EXPECT_TRUE(con.script_empty());
+    // The screen the menu opened over is back.
+    for (int row = 1; row <= rt::kRows; ++row) {
+        for (int col = 1; col <= rt::kCols; ++col) {
+            ASSERT_EQ(con.screen().at(row, col), before.at(row, col)) << row << "," << col;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,6 +223,18 @@ TEST_F(MainMenu, DateShownAgainAfterACall) {
     EXPECT_EQ(run(), Ending::ScriptExhausted);
     EXPECT_EQ(con.snapshot_text(2, 66, 10), " 1/02/1999");
     EXPECT_EQ(highlighted(con), 9);
+}
+
+// An update file without a record leaves the date blank; the menu works as ever.
+TEST(MainMenuNoDate, EmptyUpdateFile) {
+    rt::test::ScriptedScreen screen;
+    app_test::DataFolder folder;
+    rt::write_fixture(fecha_layout(), folder.path(), std::vector<FechaRecord>{});
+    FECHA.open();
+    ASSERT_EQ(FECHA.error_number(), 0) << FECHA.error_text();
+    screen.con.keys({'t', key::Enter});
+    EXPECT_EQ(screen.run(BASEDATOS), Ending::Returned);
+    EXPECT_EQ(screen.con.snapshot_text(2, 66, 10), "  /  /    ");
 }
 
 // The update date is read from record position 1 of FECHA when the menu opens.

@@ -50,6 +50,17 @@ int highlighted(const rt::ScriptedConsole& con, const std::vector<Item>& items) 
 
 class MenuScreen : public rt::test::ScreenTest {
   protected:
+    // Fills the screen with a pattern before the screen under test opens, and tells whether the
+    // pattern is whole again.
+    void fill_beneath() { con.screen().fill(1, 1, rt::kRows, rt::kCols, 0x07, '.'); }
+    bool beneath_restored() const {
+        for (int row = 1; row <= rt::kRows; ++row) {
+            for (int col = 1; col <= rt::kCols; ++col) {
+                if (!(con.screen().at(row, col) == rt::Cell{'.', 0x07})) return false;
+            }
+        }
+        return true;
+    }
     void SetUp() override {
         menus_test::reset_doubles();
         FEC.FECHA = 72322;
@@ -112,9 +123,13 @@ struct RunCase {
 class StatisticsRuns : public MenuScreen, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(StatisticsRuns, Keys) {
+    fill_beneath();
     press(GetParam().keys);
     EXPECT_EQ(screen.run(ESTADISTICAS), GetParam().ending);
     EXPECT_EQ(menus_test::calls(), GetParam().calls);
+    if (GetParam().ending == Ending::Returned) {
+        EXPECT_TRUE(beneath_restored());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,9 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
 class PrintMenuRuns : public MenuScreen, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(PrintMenuRuns, Keys) {
+    fill_beneath();
     press(GetParam().keys);
     EXPECT_EQ(screen.run(MENUIMPRES), GetParam().ending);
     EXPECT_EQ(menus_test::calls(), GetParam().calls);
+    if (GetParam().ending == Ending::Returned) {
+        EXPECT_TRUE(beneath_restored());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,9 +272,11 @@ TEST_F(MenuScreen, InstructionsIgnoreLettersAndEnter) {
 class InstructionsRuns : public MenuScreen, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(InstructionsRuns, Keys) {
+    fill_beneath();
     press(GetParam().keys);
     EXPECT_EQ(screen.run(INFO), GetParam().ending);
     EXPECT_TRUE(con.script_empty());
+    EXPECT_TRUE(beneath_restored());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,9 +305,11 @@ TEST_F(MenuScreen, UpdatesScreen) {
 class UpdatesRuns : public MenuScreen, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(UpdatesRuns, EveryWayOutReturns) {
+    fill_beneath();
     press(GetParam().keys);
     EXPECT_EQ(screen.run(ACTUALIZAR), GetParam().ending);
     EXPECT_TRUE(con.script_empty());
+    EXPECT_TRUE(beneath_restored());
 }
 
 INSTANTIATE_TEST_SUITE_P(
