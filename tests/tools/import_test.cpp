@@ -208,6 +208,30 @@ TEST_F(ImportTest, ExistingFilesAreKeptUnlessReplacedAndAFailedReplaceKeepsThem)
     EXPECT_TRUE(rt::check_file(gradio_layout(), data).consistent());
 }
 
+TEST_F(ImportTest, AFailureWhileBuildingTheNewFilesKeepsTheOldOnes) {
+    const std::string guide = csv("a.csv", "SENAL,ZONA,SUFIJO\nQA1A,1,A\n");
+    const std::string stats = csv("s.csv", "REGION,TOTAL\nNORTE,1\n");
+    ASSERT_EQ(run({"import", "--dir", data.string(), "--guide", guide, "--stats", stats}).code, 0);
+    const auto old_guide = images(gradio_layout(), data);
+    const auto old_stats = images(estadist_layout(), data);
+
+    // Something in the way of one staged key file: the guide is built aside, the statistics fail.
+    const auto blocker = data / "ESTADIST.K02.importing";
+    std::filesystem::create_directories(blocker / "inside");
+    const auto listing = files_in(data);
+    const std::string guide2 = csv("b.csv", "SENAL,ZONA,SUFIJO\nQA2B,2,B\nQA3C,3,C\n");
+    const std::string stats2 = csv("t.csv", "REGION,TOTAL\nSUR,2\n");
+    const auto r =
+        run({"import", "--dir", data.string(), "--guide", guide2, "--stats", stats2, "--replace"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ESTADIST.DAT: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(images(gradio_layout(), data), old_guide);
+    EXPECT_EQ(images(estadist_layout(), data), old_stats);
+    EXPECT_EQ(files_in(data), listing);  // the staged guide is gone again
+    EXPECT_TRUE(rt::check_file(gradio_layout(), data).consistent());
+}
+
 TEST_F(ImportTest, ExportRefusesADateItCannotWriteAndLeavesNoFile) {
     GradioRecord r{};
     r.SENAL = "QA1A";
