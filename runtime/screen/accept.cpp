@@ -34,11 +34,7 @@ StopOutcome Window::Impl::ask_entry(int n, int& key) {
     set_cursor(CursorState{true, screen_row(e.row), screen_col(e.col)});
     // The cell holds the value while it is edited; the variable takes it when the entry is left.
     char value = static_cast<char>(cell(e.row, e.col).ch);
-    auto paint = [&](bool editing) {
-        int normal = resolve(e.color, e.row, e.col);
-        int attr = editing && e.edit_color != kInherit ? e.edit_color : normal;
-        put(e.row, e.col, std::string_view(&value, 1), attr);
-    };
+    auto paint = [&](bool editing) { paint_entry(e, value, editing); };
     paint(true);
     StopOutcome out;
     for (;;) {

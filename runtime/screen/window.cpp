@@ -84,11 +84,14 @@ Cell Window::Impl::cell(int row, int col) const {
     return console().screen().at(sr, sc);
 }
 
-void Window::Impl::draw_entry(const Element& e, bool editing) {
+void Window::Impl::paint_entry(const Element& e, char value, bool editing) {
     int normal = resolve(e.color, e.row, e.col);
     int attr = editing && e.edit_color != kInherit ? e.edit_color : normal;
-    char ch = e.entry_var ? *e.entry_var : ' ';
-    put(e.row, e.col, std::string_view(&ch, 1), attr);
+    put(e.row, e.col, std::string_view(&value, 1), attr);
+}
+
+void Window::Impl::draw_entry(const Element& e) {
+    paint_entry(e, e.entry_var ? *e.entry_var : ' ', false);
 }
 
 void Window::Impl::draw_field(const Element& e) {
@@ -113,7 +116,7 @@ void Window::Impl::draw(std::size_t index) {
             draw_field(e);
             break;
         case Element::Kind::StopEntry:
-            draw_entry(e, false);
+            draw_entry(e);
             break;
         case Element::Kind::StopMenu:
             draw_menu(index);
@@ -276,7 +279,7 @@ void Window::display() {
     Impl& w = *impl_;
     for (const Element& e : w.spec.elements) {
         if (e.kind == Element::Kind::Field) w.draw_field(e);
-        if (e.kind == Element::Kind::StopEntry) w.draw_entry(e, false);
+        if (e.kind == Element::Kind::StopEntry) w.draw_entry(e);
     }
 }
 

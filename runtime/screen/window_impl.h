@@ -73,7 +73,9 @@ struct Window::Impl {
     void set_attr(int row, int col, int attr);
     Cell cell(int row, int col) const;
     void draw(std::size_t index);
-    void draw_entry(const Element& e, bool editing);
+    // An entry shows `value` in its colour, or in its edit colour while it is edited.
+    void paint_entry(const Element& e, char value, bool editing);
+    void draw_entry(const Element& e);  // from its variable
     void draw_field(const Element& e);
 
     // Stops.
