@@ -122,7 +122,9 @@ int import_command(std::span<const std::string> args) {
             ok = false;
             continue;
         }
-        report(cmd, p.layout->dos_name + ": " + std::to_string(p.records.size()) + " records");
+        const std::size_t n = p.records.size();
+        report(cmd,
+               p.layout->dos_name + ": " + std::to_string(n) + (n == 1 ? " record" : " records"));
     }
     return ok ? kExitOk : kExitDataProblem;
 }

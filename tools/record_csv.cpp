@@ -10,6 +10,7 @@
 #include "runtime/core/cp850.h"
 #include "runtime/core/date.h"
 #include "runtime/core/text.h"
+#include "runtime/isam/store.h"
 #include "tools/csv.h"
 
 namespace tools {
@@ -206,22 +207,6 @@ std::string blank_record(const rt::FileLayout& layout) {
     return r;
 }
 
-std::string key_bytes(const rt::FileLayout& layout, std::size_t key, const char* record) {
-    std::string out;
-    bool blank = true;
-    for (int c : layout.keys[key].components) {
-        const auto& f = layout.fields[static_cast<std::size_t>(c)];
-        const char* p = record + f.offset;
-        for (std::size_t i = 0; i < f.size; ++i) {
-            char ch = p[i];
-            if (f.type == rt::FieldType::Text ? ch != ' ' : ch != '\0') blank = false;
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-            out.push_back(ch);
-        }
-    }
-    return blank ? std::string{} : out;
-}
-
 Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_view label) {
     Table t;
     std::vector<std::pair<long, std::string>> errors;
@@ -302,8 +287,12 @@ Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_vie
         std::unordered_map<std::string, std::size_t> first;
         first.reserve(t.records.size());
         for (std::size_t r = 0; r < t.records.size(); ++r) {
-            std::string value = key_bytes(layout, k, t.records[r].data());
-            if (value.empty()) continue;
+            // The key value exactly as the key file will hold it; blank entries are left out.
+            std::string value;
+            if (!rt::isam::key_bytes(layout, static_cast<int>(k + 1),
+                                     reinterpret_cast<const unsigned char*>(t.records[r].data()),
+                                     value))
+                continue;
             auto [it, inserted] = first.emplace(std::move(value), r);
             if (!inserted) {
                 fail(t.lines[r], "duplicate " + key_fields(layout, layout.keys[k]) + " " +

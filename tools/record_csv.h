@@ -24,10 +24,6 @@ std::string field_from_csv(const rt::FieldDesc& field, std::string_view value, c
 // A record image with every text blank and every number 0.
 std::string blank_record(const rt::FileLayout& layout);
 
-// The key value of key `key` (0-based) for a record image: the components' bytes with a-z
-// upper-cased; empty when all components are blank (such records are left out of the key).
-std::string key_bytes(const rt::FileLayout& layout, std::size_t key, const char* record);
-
 // The records of a CSV table, or every reason why not, each as "<label>:<line>: <reason>".
 struct Table {
     std::vector<std::string> records;  // record images, in file order
