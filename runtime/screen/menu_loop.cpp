@@ -36,19 +36,19 @@ MenuAction returns() {
     return [] { return MenuResult::Return; };
 }
 
-void run_menu(WindowSpec spec, const std::vector<MenuAction>& actions) {
-    const auto& elements = spec.elements;
+void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions) {
+    const auto& elements = screen.elements;
     const int menu_stop =
         static_cast<int>(std::count_if(elements.begin(), elements.end(), is_stop));
     const int before_menu = menu_stop - 1;
     const bool has_fields = std::any_of(elements.begin(), elements.end(), [](const Element& e) {
         return e.kind == Element::Kind::Field;
     });
-    for (auto& e : spec.elements) {
+    for (auto& e : screen.elements) {
         if (e.kind == Element::Kind::StopMenu && e.menu_var != nullptr) *e.menu_var = "";
     }
 
-    Window w(std::move(spec));
+    Window w(std::move(screen));
     w.hide_cursor();
     for (;;) {
         if (has_fields) w.display();

@@ -26,9 +26,9 @@ MenuAction calls(void (*procedure)());
 // An action that ends the menu screen.
 MenuAction returns();
 
-// Opens the window of `spec` (the menu variable is emptied first, so the highlight starts on
+// Opens the window of `screen` (the menu variable is emptied first, so the highlight starts on
 // item 1), hides the cursor and runs the loop until the screen returns. `actions[n - 1]` is what
 // item n does; a choice without an action does nothing.
-void run_menu(WindowSpec spec, const std::vector<MenuAction>& actions);
+void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions);
 
 }  // namespace rt
