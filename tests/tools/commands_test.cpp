@@ -1,5 +1,6 @@
 // The tool's command line: usage errors, help, and check/rebuild on damaged key files.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "data/records.h"
 #include "runtime/isam/bulk.h"
@@ -91,19 +92,26 @@ TEST(Commands, CheckAndRebuildOfAFolderWithoutDataFiles) {
     EXPECT_TRUE(tools_test::files_in(dir.path()).empty());
 }
 
-TEST(Commands, RebuildRefusesADuplicateInAUniqueKey) {
+TEST(Commands, RebuildRefusesADuplicateThatAnotherToolStored) {
     rt::TempDir dir;
     ASSERT_EQ(run({"demo", "--dir", dir.path().string(), "--operators", "10"}).code, 0);
-    // Another tool has stored two records with one call sign; the keys stay as they were.
-    GradioRecord a{}, b{};
-    a.SENAL = "QA1A";
-    b.SENAL = "qa1a";
-    b.ZONA = "2";
-    std::vector<std::string> imgs = {rt::record_image(a), rt::record_image(b)};
-    rt::TempDir other;
-    ASSERT_FALSE(rt::create_file(gradio_layout(), other.path(), imgs).ok());  // the key refuses it
-    const auto r = run({"rebuild", "--dir", dir.path().string()});
-    EXPECT_EQ(r.code, 0) << r.err;
+    // Another SQLite tool gives the second operator the first one's call sign.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(rt::data_file_path(gradio_layout(), dir.path()).c_str(), &db),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE records SET SENAL = (SELECT lower(SENAL) FROM records WHERE "
+                           "pos = 1) WHERE pos = 2",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto r = run({"check", "--dir", dir.path().string()});
+    EXPECT_EQ(r.code, 1);
+    r = run({"rebuild", "--dir", dir.path().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("rebuild: GRADIO.DAT: CREATES DUPLICATE KEY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ESTADIST.DAT: key files rebuilt"), std::string::npos) << r.err;
 }
 
 }  // namespace
