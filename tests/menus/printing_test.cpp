@@ -82,6 +82,10 @@ class Printing : public rt::test::ScreenTest {
     rt::TempDir dir;
 };
 
+std::string fixture(const std::string& name) {
+    return std::string(GR_MENUS_FIXTURES) + "/" + name;
+}
+
 const std::vector<int> kFullNotice = {key::Down, key::Enter};
 const std::vector<int> kZoneNotice = {'i', 'i', key::Enter};
 
@@ -127,6 +131,37 @@ TEST_F(Printing, KeysDuringAListingAreDropped) {
     EXPECT_EQ(screen.run(MENUIMPRES), Ending::ScriptExhausted);
     EXPECT_EQ(printed(), guide);
     EXPECT_EQ(con.snapshot_text(11, 17, 31), "Imprimir Guia de Radio completa");
+}
+
+bool shows(const rt::ScriptedConsole& con, const std::string& text) {
+    for (int row = 1; row <= rt::kRows; ++row) {
+        if (con.row_text(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A printer that cannot be written: the device-error prompt comes up, Esc abandons the listing,
+// and the notice and the print menu go on as before.
+TEST_F(Printing, FailingPrinterShowsTheDeviceErrorPrompt) {
+    setenv("GUIARADIO_PRINTER", (dir.path() / "no-such-folder" / "PRN").c_str(), 1);
+    press(kFullNotice);
+    press({key::Enter});
+    after_printing();
+    bool prompt = false;
+    con.then([&] { prompt = shows(con, "Press Enter to retry, Esc to abandon"); });
+    press({key::Esc});
+    after_printing();
+    bool notice_back = false;
+    con.then([&] {
+        notice_back =
+            shows(con, "Imprimir Guia de Radio completa") && !shows(con, "Press Enter to retry");
+    });
+    press({key::Esc});
+    EXPECT_EQ(screen.run(MENUIMPRES), Ending::ScriptExhausted);
+    EXPECT_TRUE(prompt);
+    EXPECT_TRUE(notice_back);
+    EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
+                                          rt::test::load_picture(fixture("menuimpres_2.txt"))));
 }
 
 TEST_F(Printing, LeavingANoticePrintsNothing) {
