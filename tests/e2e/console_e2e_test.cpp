@@ -79,12 +79,20 @@ TEST_F(ConsoleE2E, DrawsGlyphsAndColours) {
     EXPECT_EQ(last.size(), 80u) << last;  // the bottom-right cell is drawn
     EXPECT_EQ(last.back(), 'Z');
 
-    const std::string c = session_->screen(true);
-    // Brown is the palette's brown (130), yellow on blue is 227 on 19, and blink is blink.
-    EXPECT_NE(c.find("38;5;130"), std::string::npos) << c;
-    EXPECT_NE(c.find("38;5;227"), std::string::npos) << c;
-    EXPECT_NE(c.find("48;5;19"), std::string::npos) << c;
-    EXPECT_NE(c.find("\x1b[5m"), std::string::npos) << c;
+    // Each cell in its PC colours: brown is the palette's brown, blink is blink.
+    struct Colour {
+        int row, col;
+        unsigned char attr;
+    };
+    const Colour colours[] = {{1, 3, 0x1E}, {2, 1, 0x1B}, {4, 1, 0x06},  {5, 1, 0x4F},
+                              {6, 1, 0x9B}, {7, 1, 0x71}, {25, 80, 0x70}};
+    for (const auto& c : colours)
+        EXPECT_TRUE(e2e::shows_attr(session_->cell(c.row, c.col), c.attr))
+            << "row " << c.row << " col " << c.col;
+    EXPECT_EQ(session_->cell(4, 1).fg, 130);
+    EXPECT_EQ(session_->cell(6, 1).glyph, "B");
+    EXPECT_TRUE(session_->cell(6, 1).blink);
+    EXPECT_FALSE(session_->cell(5, 1).blink);
 }
 
 struct KeyCase {

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "runtime/console/colour_map.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -48,6 +50,74 @@ void sleep_ms(int ms) {
 }
 
 }  // namespace
+
+std::vector<std::vector<StyledCell>> parse_styled(std::string_view s) {
+    std::vector<std::vector<StyledCell>> rows(1);
+    StyledCell style;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < s.size() && (s[j] == ';' || (s[j] >= '0' && s[j] <= '9'))) ++j;
+            if (j < s.size() && s[j] == 'm') {
+                std::vector<int> p;
+                std::istringstream in(std::string(s.substr(i + 2, j - i - 2)));
+                for (std::string f; std::getline(in, f, ';');)
+                    p.push_back(f.empty() ? 0 : std::stoi(f));
+                if (p.empty()) p.push_back(0);
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    const int v = p[k];
+                    if (v == 0) {
+                        style = StyledCell{};
+                    } else if (v == 1) {
+                        style.bold = true;
+                    } else if (v == 5) {
+                        style.blink = true;
+                    } else if (v == 7) {
+                        style.reverse = true;
+                    } else if (v == 22) {
+                        style.bold = false;
+                    } else if (v == 25) {
+                        style.blink = false;
+                    } else if (v == 27) {
+                        style.reverse = false;
+                    } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        (v == 38 ? style.fg : style.bg) = p[k + 2];
+                        k += 2;
+                    } else if (v == 39) {
+                        style.fg = -1;
+                    } else if (v == 49) {
+                        style.bg = -1;
+                    } else if (v >= 30 && v <= 37) {
+                        style.fg = v - 30;
+                    } else if (v >= 40 && v <= 47) {
+                        style.bg = v - 40;
+                    } else if (v >= 90 && v <= 97) {
+                        style.fg = v - 90 + 8;
+                    } else if (v >= 100 && v <= 107) {
+                        style.bg = v - 100 + 8;
+                    }
+                }
+            }
+            i = j + 1;
+        } else {
+            const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            StyledCell c = style;
+            c.glyph = std::string(s.substr(i, len));
+            rows.back().push_back(c);
+            i += len;
+        }
+    }
+    return rows;
+}
+
+bool shows_attr(const StyledCell& cell, unsigned char attr) {
+    const rt::TerminalStyle want = rt::terminal_style(attr, rt::ColourDepth::Palette256);
+    return cell.fg == want.fg && cell.bg == want.bg && cell.blink == want.blink;
+}
 
 RunResult run(const std::vector<std::string>& argv) {
     RunResult r;
@@ -177,6 +247,23 @@ std::string TmuxSession::row(int n) {
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
+}
+
+StyledCell TmuxSession::cell(int row, int col) {
+    const auto rows = parse_styled(screen(true));
+    const auto r = static_cast<std::size_t>(row - 1);
+    const auto c = static_cast<std::size_t>(col - 1);
+    if (r >= rows.size() || c >= rows[r].size()) return StyledCell{};
+    return rows[r][c];
+}
+
+bool TmuxSession::wait_attr(int row, int col, unsigned char attr, int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (shows_attr(cell(row, col), attr)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        sleep_ms(25);
+    }
 }
 
 bool TmuxSession::wait_until(const std::function<bool(const std::string&)>& pred, int timeout_ms,

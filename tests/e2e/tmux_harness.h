@@ -27,6 +27,21 @@ void remove_tree(const std::string& path);
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 
+// One cell of a captured pane: its character and how the terminal was asked to draw it.
+struct StyledCell {
+    std::string glyph = " ";  // UTF-8
+    int fg = -1;              // palette number (0-255); -1 the terminal's default
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+// The cells of a pane captured with colours (capture-pane -e), by row. Blanks at the end of a
+// row are left out by tmux when they were drawn by clearing to the end of the line.
+std::vector<std::vector<StyledCell>> parse_styled(std::string_view captured);
+// True when a captured cell shows the colours a PC attribute has on a 256-colour terminal.
+bool shows_attr(const StyledCell& cell, unsigned char attr);
+
 class TmuxSession {
   public:
     struct Options {
@@ -52,6 +67,10 @@ class TmuxSession {
     std::string screen(bool colours = false);
     // Row `row` (from 1) of the visible pane, without trailing blanks.
     std::string row(int row);
+    // The cell at (row, col), from 1, with its colours (a blank default cell past a row's end).
+    StyledCell cell(int row, int col);
+    // Polls until the cell at (row, col) shows the colours of `attr`.
+    bool wait_attr(int row, int col, unsigned char attr, int timeout_ms = 15000);
     // Polls the pane until `pred` holds for its text; false after `timeout_ms`.
     bool wait_until(const std::function<bool(const std::string&)>& pred, int timeout_ms = 15000,
                     bool colours = false);
