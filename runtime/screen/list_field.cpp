@@ -124,6 +124,9 @@ void Window::list_scroll(int n) {
     const ListSpec* l = impl_->list_spec();
     if (!l) return;
     scroll(l->row, l->bar_col, l->rows, l->bar_width, n);
+    // The rows moved with their colours, the bar's included: back to the base colours (the
+    // next ask draws the bar where *sel_row says).
+    impl_->list_normalise(*l, 0);
 }
 
 int Window::list_top() const {

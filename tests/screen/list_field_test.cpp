@@ -141,6 +141,10 @@ TEST_F(ListKeys, RepaintAndScrollNeverLeaveAStaleBar) {
     ASSERT_EQ(screen.run([&] { lw.w->accept(); }), Ending::Returned);  // Down handed over on row 5
     // The procedure scrolls the rows up (the bar's colours move to row 4) and paints row 5.
     lw.w->list_scroll(1);
+    for (int r = 0; r < 5; ++r) {  // scrolled in the base colours: no bar moved up with row 5
+        EXPECT_EQ(con.attr(kTop + r, kLeft), 0x71) << r;
+        EXPECT_EQ(con.attr(kTop + r, kLeft + 10), 0x7E) << r;
+    }
     lw.w->list_row(5, {"row6", "value6"});
     screen.run([&] { lw.w->accept(); });
     const ScreenBuffer& s = con.snapshot();
