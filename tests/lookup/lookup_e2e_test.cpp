@@ -1,0 +1,91 @@
+// The look-up by call sign as a user meets it: the real program in tmux over the demo data.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "runtime/core/cp850.h"
+#include "tests/e2e/tmux_harness.h"
+
+namespace {
+
+using e2e::TmuxSession;
+
+class LookupE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        dir_ = e2e::make_temp_dir();
+        const e2e::RunResult demo = e2e::run({GUIARADIO_DATA, "demo", "--dir", dir_});
+        ASSERT_EQ(demo.status, 0) << demo.out;
+        TmuxSession::Options o;
+        o.cwd = dir_;
+        session_ = std::make_unique<TmuxSession>(std::string("'") + GUIARADIO + "'", o);
+        ASSERT_TRUE(session_->wait_for("DISTINTIVO")) << session_->screen();
+    }
+    void TearDown() override {
+        session_.reset();
+        if (!dir_.empty()) e2e::remove_tree(dir_);
+    }
+
+    // Cells `col`..`col`+`len`-1 (from 1) of screen row `row`, as UTF-8 (one code page 850
+    // character per cell).
+    std::string cells(int row, int col, int len) {
+        std::string line = rt::cp850_from_utf8(session_->row(row));
+        line.resize(static_cast<std::size_t>(col - 1 + len), ' ');
+        return rt::utf8_from_cp850(
+            line.substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len)));
+    }
+    // The screen row and column where `text` starts, or {0, 0}.
+    std::pair<int, int> find(const std::string& text) {
+        for (int r = 1; r <= 25; ++r) {
+            std::string line = rt::cp850_from_utf8(session_->row(r));
+            std::size_t at = line.find(rt::cp850_from_utf8(text));
+            if (at != std::string::npos) return {r, static_cast<int>(at) + 1};
+        }
+        return {0, 0};
+    }
+
+    std::string dir_;
+    std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(LookupE2E, TypedCallSignPutsTheBarOnItsRecordAndEnterShowsItsForm) {
+    const auto [menu_row, menu_col] = find("DISTINTIVO");
+    ASSERT_GT(menu_row, 0) << session_->screen();
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("BUSCAR POR DISTINTIVO A:")) << session_->screen();
+
+    // The call sign on list row 5 (screen row 12, columns 18-23), typed whole, then a pause.
+    std::string sign = cells(12, 18, 6);
+    while (!sign.empty() && sign.back() == ' ') sign.pop_back();
+    ASSERT_FALSE(sign.empty()) << session_->screen();
+    const std::string name = cells(12, 26, 36);
+    session_->type(sign);
+    // The page now starts at that operator, with the bar on it (blue on light grey reversed).
+    ASSERT_TRUE(session_->wait_until([&](const std::string&) {
+        return cells(8, 18, static_cast<int>(sign.size())) == sign;
+    })) << session_->screen();
+    EXPECT_TRUE(session_->wait_attr(8, 18, 0x17)) << session_->screen(true);
+    EXPECT_EQ(cells(6, 43, 6).substr(0, sign.size()), sign);  // the locator
+
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("Licencia:")) << session_->screen();
+    EXPECT_EQ(cells(6, 18, static_cast<int>(sign.size())), sign);
+    EXPECT_EQ(cells(6, 27, 36), name);
+
+    session_->keys({"Escape"});
+    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
+        return s.find("Licencia:") == std::string::npos;
+    })) << session_->screen();
+    EXPECT_EQ(cells(8, 18, static_cast<int>(sign.size())), sign) << "the list as it was";
+
+    session_->keys({"Escape"});
+    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
+        return s.find("BUSCAR POR DISTINTIVO") == std::string::npos;
+    })) << session_->screen();
+    // Back on the main menu, with "DISTINTIVO" highlighted.
+    EXPECT_TRUE(session_->wait_attr(menu_row, menu_col, 0x71)) << session_->screen(true);
+}
+
+}  // namespace
