@@ -96,8 +96,8 @@ Status write_data_file(const FileLayout& layout, const fs::path& path, const Rec
 
 // Opens the data file for reading; writable when the files allow, so that a transaction left
 // by an interrupted program is rolled back first.
-Status open_for_reading(Db& db, const FileLayout& layout, const fs::path& dir,
-                        isam::DataMeta& meta, bool* read_only = nullptr) {
+Status open_for_reading(Db& db, const FileLayout& layout, const fs::path& dir, isam::DataMeta& meta,
+                        bool* read_only = nullptr) {
     fs::path p = data_file_path(layout, dir);
     if (!file_exists(p)) return isam::make_status(err::kFileNotFound, p.string());
     fs::path folder = dir.empty() ? fs::path(".") : dir;
@@ -250,7 +250,7 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
             out.problems.push_back(file + ": missing");
             continue;
         }
-        std::string schema = "k" + std::to_string(key);
+        std::string schema = std::string("k").append(std::to_string(key));
         // Writable when possible, so that a key file's part of an interrupted write is rolled
         // back before it is compared.
         Status s = isam::attach_key_file(db.get(), p, schema, ro);

@@ -29,6 +29,12 @@ struct KeyStmts {
     Stmt ins, del, counter;            // maintenance in a write
 };
 
+// One key entry: key bytes and record position.
+struct Entry {
+    std::string k;
+    std::int32_t pos = 0;
+};
+
 enum class At {
     None,     // no order set
     Start,    // next: first, previous: last
@@ -62,6 +68,13 @@ struct IndexedFile::Impl {
     std::string kbytes;
     std::int32_t kpos = 0;
     std::int32_t current = 0;
+    // What the read that set the cursor learnt of the entry beyond it, in its direction:
+    // -1 unknown, 0 nothing follows, 1 something follows. Forgotten when the cursor or the
+    // file changes.
+    int ahead = -1;
+    bool ahead_forward = true;
+    Entry entry_;
+    std::vector<unsigned char> scratch;
 
     std::vector<KeyStmts> ks;
     Stmt sel, ins, upd, del;
@@ -69,7 +82,7 @@ struct IndexedFile::Impl {
     Impl(const FileLayout& l, void* b) : layout(l), buf(static_cast<unsigned char*>(b)) {}
 
     int nkeys() const { return static_cast<int>(layout.keys.size()); }
-    std::string schema(int k) const { return "k" + std::to_string(k); }
+    std::string schema(int k) const { return std::string("k").append(std::to_string(k)); }
 
     void set(Status s) { status = std::move(s); }
     void ok() { status = {}; }
@@ -88,7 +101,20 @@ struct IndexedFile::Impl {
         del = Stmt();
     }
 
+    // Reads run in one read transaction, held from the first read until the next write, key
+    // rebuild or close: a run of reads then takes the files' locks and validates their caches
+    // once instead of at every statement. Another program's writer waits meanwhile, as it
+    // would for any reader; a write here ends the read transaction first.
+    void read_begin() {
+        if (db && sqlite3_get_autocommit(db.get()) != 0) db.exec("BEGIN");
+    }
+    void read_end() {
+        if (db && sqlite3_get_autocommit(db.get()) == 0) db.exec("COMMIT");
+    }
+
     void close() {
+        ahead = -1;
+        read_end();
         finalize_statements();
         db.close();
         attached.clear();
@@ -100,9 +126,11 @@ struct IndexedFile::Impl {
     }
 
     // A statement prepared on first use; false (and the error set) when it cannot be.
-    bool prepare(Stmt& st, const std::string& sql) {
+    // `sql` is a callable giving the text, so the text is only built the first time.
+    template <typename Sql>
+    bool prepare(Stmt& st, Sql&& sql) {
         if (st.ok()) return true;
-        st = Stmt(db.get(), sql);
+        st = Stmt(db.get(), sql());
         if (!st.ok()) fail_sqlite(st.rc());
         return st.ok();
     }
@@ -122,11 +150,11 @@ struct IndexedFile::Impl {
 
     std::string entries(int k) const { return schema(k) + ".entries"; }
 
-    // Seeks one entry of key `k`; kind: 0 first, 1 last, 2 ge, 3 gt, 4 le, 5 lt.
-    // Returns nullopt when there is none (error cleared) or on failure (error set).
-    std::optional<std::pair<std::string, std::int32_t>> seek(int k, int kind,
-                                                             std::string_view bytes,
-                                                             std::int32_t pos) {
+    // Seeks the first entry of key `k` in one direction; kind: 0 first, 1 last, 2 >=, 3 >, 4 <=,
+    // 5 < (bytes, pos). When `more` is given it tells whether a second entry follows that one.
+    // Returns whether an entry was found; on failure false with the error set.
+    bool seek(int k, int kind, std::string_view bytes, std::int32_t pos, Entry& found,
+              bool* more = nullptr) {
         static const char* const where[] = {"",
                                             "",
                                             "WHERE (k,pos) >= (?1,?2) ",
@@ -137,26 +165,34 @@ struct IndexedFile::Impl {
         KeyStmts& s = ks[k - 1];
         Stmt* slots[] = {&s.first, &s.last, &s.ge, &s.gt, &s.le, &s.lt};
         Stmt& st = *slots[kind];
-        std::string sql = "SELECT k, pos FROM " + entries(k) + " " + where[kind] +
-                          (forward ? "ORDER BY k, pos" : "ORDER BY k DESC, pos DESC") + " LIMIT 1";
-        if (!prepare(st, sql)) return std::nullopt;
+        if (!prepare(st, [&] {
+                return "SELECT k, pos FROM " + entries(k) + " " + where[kind] +
+                       (forward ? "ORDER BY k, pos" : "ORDER BY k DESC, pos DESC") + " LIMIT 2";
+            }))
+            return false;
         if (kind >= 2) st.bind_blob(1, bytes).bind(2, pos);
         int rc = st.step();
-        std::optional<std::pair<std::string, std::int32_t>> out;
-        if (rc == SQLITE_ROW) {
-            out.emplace(std::string(st.blob(0)), static_cast<std::int32_t>(st.int64(1)));
-            ok();
-        } else if (rc == SQLITE_DONE) {
+        bool hit = rc == SQLITE_ROW;
+        if (hit) {
+            found.k.assign(st.blob(0));
+            found.pos = static_cast<std::int32_t>(st.int64(1));
+            if (more != nullptr) {
+                rc = st.step();
+                *more = rc == SQLITE_ROW;
+            }
+        }
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
             ok();
         } else {
             fail_sqlite(rc);
+            hit = false;
         }
         st.reset();
-        return out;
+        return hit;
     }
 
     // The entry next() / previous() would read from the cursor.
-    std::optional<std::pair<std::string, std::int32_t>> following(bool forward) {
+    bool following(bool forward, Entry& found, bool* more = nullptr) {
         int kind;
         switch (at) {
             case At::Start:
@@ -174,14 +210,14 @@ struct IndexedFile::Impl {
             case At::None:
             default:
                 fail(err::kBadKeyNumber, "no key order set");
-                return std::nullopt;
+                return false;
         }
-        return seek(key, kind, kbytes, kpos);
+        return seek(key, kind, kbytes, kpos, found, more);
     }
 
     // Reads record `pos` into `out`; false with 35 when there is none.
     bool read_record(std::int32_t pos, unsigned char* out) {
-        if (!prepare(sel, isam::select_sql(layout) + " WHERE pos=?1")) return false;
+        if (!prepare(sel, [&] { return isam::select_sql(layout) + " WHERE pos=?1"; })) return false;
         sel.bind(1, pos);
         int rc = sel.step();
         bool found = rc == SQLITE_ROW;
@@ -199,34 +235,42 @@ struct IndexedFile::Impl {
 
     void step(bool forward) {
         if (!ready()) return;
-        auto e = following(forward);
-        if (!e) {
+        read_begin();
+        bool more = false;
+        if (!following(forward, entry_, &more)) {
             if (status.ok()) fail(err::kRecordNotAvailable);
             return;
         }
-        std::vector<unsigned char> rec(layout.record_size);
-        if (!read_record(e->second, rec.data())) {
+        scratch.resize(layout.record_size);
+        if (!read_record(entry_.pos, scratch.data())) {
             if (status.number == err::kRecordNotFound)
                 fail(err::kRebuildKeys, "key entry without its record");
             return;
         }
-        std::memcpy(buf, rec.data(), rec.size());
+        std::memcpy(buf, scratch.data(), scratch.size());
         at = At::OnEntry;
-        kbytes = std::move(e->first);
-        kpos = e->second;
+        kbytes.swap(entry_.k);
+        kpos = entry_.pos;
         current = kpos;
+        ahead = more ? 1 : 0;
+        ahead_forward = forward;
     }
 
     bool anything(bool forward) {
         if (!ready()) return true;
         if (at == At::None) return fail(err::kBadKeyNumber, "no key order set"), true;
-        return !following(forward).has_value();  // a failure also answers "nothing more"
+        ok();
+        if (ahead >= 0 && ahead_forward == forward) return ahead == 0;
+        read_begin();
+        return !following(forward, entry_);  // a failure also answers "nothing more"
     }
 
     // --- Writes ---
     bool begin() {
         if (!ready()) return false;
         if (read_only) return fail(err::kAccessDenied, "opened read-only"), false;
+        read_end();
+        ahead = -1;  // the write may add or remove the entry beyond the cursor
         int rc = db.exec("BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) return fail_sqlite(rc), false;
         return true;
@@ -257,7 +301,9 @@ struct IndexedFile::Impl {
     // True when another record than `pos` holds `bytes` in key k (error set to 40).
     bool duplicate(int k, const std::string& bytes, std::int32_t pos, bool& failed) {
         Stmt& st = ks[k - 1].dup;
-        failed = !prepare(st, "SELECT pos FROM " + entries(k) + " WHERE k=?1 AND pos<>?2 LIMIT 1");
+        failed = !prepare(st, [&] {
+            return "SELECT pos FROM " + entries(k) + " WHERE k=?1 AND pos<>?2 LIMIT 1";
+        });
         if (failed) return false;
         st.bind_blob(1, bytes).bind(2, pos);
         int rc = st.step();
@@ -277,9 +323,11 @@ struct IndexedFile::Impl {
 
     bool entry(int k, bool insert, const std::string& bytes, std::int32_t pos) {
         Stmt& st = insert ? ks[k - 1].ins : ks[k - 1].del;
-        std::string sql = insert ? "INSERT INTO " + entries(k) + " VALUES(?1, ?2)"
-                                 : "DELETE FROM " + entries(k) + " WHERE k=?1 AND pos=?2";
-        if (!prepare(st, sql)) return false;
+        if (!prepare(st, [&] {
+                return insert ? "INSERT INTO " + entries(k) + " VALUES(?1, ?2)"
+                              : "DELETE FROM " + entries(k) + " WHERE k=?1 AND pos=?2";
+            }))
+            return false;
         st.bind_blob(1, bytes).bind(2, pos);
         return run(st);
     }
@@ -287,9 +335,11 @@ struct IndexedFile::Impl {
     bool stamp_counters() {
         for (int k = 1; k <= nkeys(); ++k) {
             Stmt& st = ks[k - 1].counter;
-            if (!prepare(st, "UPDATE " + schema(k) +
-                                 ".keymeta SET counter=(SELECT value FROM main.meta WHERE "
-                                 "name='counter')"))
+            if (!prepare(st, [&] {
+                    return "UPDATE " + schema(k) +
+                           ".keymeta SET counter=(SELECT value FROM main.meta WHERE "
+                           "name='counter')";
+                }))
                 return false;
             if (!run(st)) return false;
         }
@@ -324,7 +374,8 @@ struct IndexedFile::Impl {
     void add() {
         if (!begin()) return;
         Keys nk = keys_of(buf);
-        bool done = unique_ok(nk, 0, nullptr) && prepare(ins, isam::insert_sql(layout));
+        bool done =
+            unique_ok(nk, 0, nullptr) && prepare(ins, [&] { return isam::insert_sql(layout); });
         std::int64_t pos = 0;
         if (done) {
             isam::bind_fields(ins, layout, buf);
@@ -351,7 +402,8 @@ struct IndexedFile::Impl {
         bool done = read_record(current, old.data());
         Keys ok_ = keys_of(old.data());
         Keys nk = keys_of(buf);
-        done = done && unique_ok(nk, current, &ok_) && prepare(upd, isam::update_sql(layout));
+        done = done && unique_ok(nk, current, &ok_) &&
+               prepare(upd, [&] { return isam::update_sql(layout); });
         if (done) {
             isam::bind_fields(upd, layout, buf);
             upd.bind(static_cast<int>(layout.fields.size() + 1), current);
@@ -373,8 +425,9 @@ struct IndexedFile::Impl {
         if (current == 0) return fail(err::kNoCurrentRecord);
         if (!begin()) return;
         std::vector<unsigned char> old(layout.record_size);
-        bool done = read_record(current, old.data()) &&
-                    prepare(del, "DELETE FROM main.records WHERE pos=?1");
+        bool done = read_record(current, old.data()) && prepare(del, [] {
+                        return std::string("DELETE FROM main.records WHERE pos=?1");
+                    });
         Keys ok_ = keys_of(old.data());
         if (done) {
             del.bind(1, current);
@@ -389,6 +442,7 @@ struct IndexedFile::Impl {
 
     // --- Opening ---
     void detach_all() {
+        read_end();
         finalize_statements();
         for (int k = 1; k <= static_cast<int>(attached.size()); ++k) {
             if (attached[k - 1]) db.exec("DETACH " + schema(k));
@@ -469,6 +523,7 @@ struct IndexedFile::Impl {
         if (read_only) return fail(err::kAccessDenied, "opened read-only");
         detach_all();
         keys_ok = false;
+        ahead = -1;
         Status s = isam::build_key_files(db.get(), layout, dir, "");
         if (s.ok()) {
             // Counter and identity as the files were built from.
@@ -521,6 +576,7 @@ const std::string& IndexedFile::error_detail() const {
 
 void IndexedFile::set_start(int key) {
     if (!impl_->ready(key)) return;
+    impl_->ahead = -1;
     impl_->key = key;
     impl_->at = At::Start;
     impl_->kbytes.clear();
@@ -530,6 +586,7 @@ void IndexedFile::set_start(int key) {
 
 void IndexedFile::set_at_value(int key) {
     if (!impl_->ready(key)) return;
+    impl_->ahead = -1;
     impl_->key = key;
     impl_->at = At::Before;
     isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
@@ -539,6 +596,7 @@ void IndexedFile::set_at_value(int key) {
 
 void IndexedFile::set_at_value_pos(int key, std::int32_t pos) {
     if (!impl_->ready(key)) return;
+    impl_->ahead = -1;
     impl_->key = key;
     impl_->at = At::Exact;
     isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
@@ -563,30 +621,31 @@ void IndexedFile::skip(int n) {
     Impl& m = *impl_;
     if (!m.ready()) return;
     m.ok();
+    m.ahead = -1;
+    m.read_begin();
     for (; n < 0; ++n) {
         if (m.at == At::OnEntry) {
             m.at = At::Before;  // next() gives the entry last read again
             continue;
         }
         if (m.at != At::Before && m.at != At::Exact) return;
-        auto e = m.seek(m.key, 5, m.kbytes, m.kpos);
-        if (!e) return;
+        if (!m.seek(m.key, 5, m.kbytes, m.kpos, m.entry_)) return;
         m.at = At::Before;
-        m.kbytes = std::move(e->first);
-        m.kpos = e->second;
+        m.kbytes.swap(m.entry_.k);
+        m.kpos = m.entry_.pos;
     }
     for (; n > 0; --n) {
-        auto e = m.following(true);
-        if (!e) return;
+        if (!m.following(true, m.entry_)) return;
         m.at = At::OnEntry;
-        m.kbytes = std::move(e->first);
-        m.kpos = e->second;
+        m.kbytes.swap(m.entry_.k);
+        m.kpos = m.entry_.pos;
     }
 }
 
 void IndexedFile::get(std::int32_t pos) {
     Impl& m = *impl_;
     if (!m.db) return m.fail(err::kFileNotOpen);
+    m.read_begin();
     if (pos == 0) {
         m.current = 0;
         return m.ok();
@@ -672,6 +731,7 @@ std::int64_t IndexedFile::cache_bytes() const {
 std::int64_t IndexedFile::record_count() {
     Impl& m = *impl_;
     if (!m.db) return m.fail(err::kFileNotOpen), 0;
+    m.read_begin();
     Stmt st(m.db.get(), "SELECT count(*) FROM main.records");
     int rc = st.ok() ? st.step() : st.rc();
     if (rc != SQLITE_ROW) return m.fail_sqlite(rc), 0;

@@ -188,9 +188,11 @@ std::string sql_ident(std::string_view s) {
 int Db::open(const std::string& path, bool read_only, bool create) {
     close();
     const char* mode = create ? "rwc" : read_only ? "ro" : "rw";
-    int flags = SQLITE_OPEN_URI | (create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                   : read_only ? SQLITE_OPEN_READONLY
-                                               : SQLITE_OPEN_READWRITE);
+    // A connection is used by one thread only, so SQLite's own locking of it is not needed.
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                (create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                 : read_only ? SQLITE_OPEN_READONLY
+                             : SQLITE_OPEN_READWRITE);
     int rc = sqlite3_open_v2(file_uri(path, mode).c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         close();

@@ -87,7 +87,7 @@ std::string describe_key(const FileLayout& layout, int key, std::string_view byt
         if (!out.empty()) out += "/";
         std::string_view part = bytes.substr(at, f.size);
         if (f.type == FieldType::Text) {
-            out += "'" + utf8_from_cp850(trim_right(part)) + "'";
+            out.append("'").append(utf8_from_cp850(trim_right(part))).append("'");
         } else {
             std::uint64_t u = 0;
             for (unsigned char b : part) u = (u << 8) | b;
@@ -104,13 +104,13 @@ std::string describe_key(const FileLayout& layout, int key, std::string_view byt
 std::string key_definition(const FileLayout& layout, int key) {
     const KeyDesc& k = layout.keys[key - 1];
     std::string s = k.name + (k.unique ? ";unique" : ";duplicates");
-    for (int c : k.components) s += ";" + field_signature(layout.fields[c]);
+    for (int c : k.components) s.append(";").append(field_signature(layout.fields[c]));
     return s;
 }
 
 std::string layout_signature(const FileLayout& layout) {
     std::string s = "record " + std::to_string(layout.record_size);
-    for (const FieldDesc& f : layout.fields) s += ";" + field_signature(f);
+    for (const FieldDesc& f : layout.fields) s.append(";").append(field_signature(f));
     return s;
 }
 
@@ -119,7 +119,7 @@ std::string insert_sql(const FileLayout& layout) {
     for (std::size_t i = 0; i < layout.fields.size(); ++i) {
         if (i > 0) cols += ",", vals += ",";
         cols += sql_ident(layout.fields[i].name);
-        vals += "?" + std::to_string(i + 1);
+        vals.append("?").append(std::to_string(i + 1));
     }
     return "INSERT INTO main.records(" + cols + ") VALUES(" + vals + ")";
 }
@@ -136,7 +136,7 @@ std::string update_sql(const FileLayout& layout) {
 
 std::string select_sql(const FileLayout& layout) {
     std::string cols = "pos";
-    for (const FieldDesc& f : layout.fields) cols += "," + sql_ident(f.name);
+    for (const FieldDesc& f : layout.fields) cols.append(",").append(sql_ident(f.name));
     return "SELECT " + cols + " FROM main.records";
 }
 
@@ -161,11 +161,16 @@ void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record
         unsigned char* p = record + f.offset;
         int col = first_col + static_cast<int>(i);
         if (f.type == FieldType::Text) {
-            std::string_view utf8 = st.is_null(col) ? std::string_view() : st.text(col);
-            // Text written by another tool may hold characters code page 850 lacks: '?' then.
-            if (!try_cp850_from_utf8(utf8, bytes)) bytes = cp850_from_utf8(utf8);
-            std::size_t n = std::min(bytes.size(), f.size);
-            std::memcpy(p, bytes.data(), n);
+            std::string_view utf8 = st.text(col);  // empty for NULL
+            std::string_view cp850 = utf8;
+            // ASCII is the same in both; anything else is converted. Text written by another
+            // tool may hold characters code page 850 lacks: '?' then.
+            if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) != 0; })) {
+                if (!try_cp850_from_utf8(utf8, bytes)) bytes = cp850_from_utf8(utf8);
+                cp850 = bytes;
+            }
+            std::size_t n = std::min(cp850.size(), f.size);
+            std::memcpy(p, cp850.data(), n);
             std::memset(p + n, ' ', f.size - n);
         } else {
             write_int(p, f.size, st.int64(col));
@@ -176,8 +181,8 @@ void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record
 Status create_data_schema(sqlite3* db, const FileLayout& layout, std::int64_t data_id) {
     std::string cols;
     for (const FieldDesc& f : layout.fields) {
-        cols += "," + sql_ident(f.name) +
-                (f.type == FieldType::Text ? " TEXT DEFAULT ''" : " INTEGER DEFAULT 0");
+        cols.append(",").append(sql_ident(f.name)) +=
+            (f.type == FieldType::Text ? " TEXT DEFAULT ''" : " INTEGER DEFAULT 0");
     }
     std::string sql = "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT" + cols +
                       ");"
@@ -294,7 +299,7 @@ Status collect_entries(sqlite3* db, const FileLayout& layout, int key, KeyEntrie
     out.length = key_length(layout, key);
     // Only the component columns are read; they are placed into a scratch record image.
     std::string cols = "pos";
-    for (int c : k.components) cols += "," + sql_ident(layout.fields[c].name);
+    for (int c : k.components) cols.append(",").append(sql_ident(layout.fields[c].name));
     Stmt st(db, "SELECT " + cols + " FROM main.records ORDER BY pos");
     if (!st.ok()) return sqlite_status(st.rc(), db);
     std::vector<unsigned char> record(layout.record_size, ' ');

@@ -199,6 +199,31 @@ TEST(CursorWrites, AddDeleteAndRewriteBetweenReads) {
     EXPECT_EQ(f.name(), "0");
 }
 
+TEST(CursorWrites, EndFlagsFollowWritesAfterTheLastRead) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A"), rec("C")});
+    Open f(dir.path());
+    f.file.set_start(KEY_NAME);
+    f.file.next();
+    f.file.next();  // C, the last
+    EXPECT_TRUE(f.file.eof());
+    f.buf = rec("D");
+    f.file.add();
+    EXPECT_FALSE(f.file.eof());  // D now follows C
+    f.file.get(1);
+    f.file.next();  // the cursor is still after C
+    EXPECT_EQ(f.name(), "D");
+    EXPECT_TRUE(f.file.eof());
+    f.file.remove();  // D goes: C is last again, A precedes
+    EXPECT_TRUE(f.file.eof());
+    EXPECT_FALSE(f.file.bof());
+    f.file.previous();
+    EXPECT_EQ(f.name(), "C");
+    f.file.get(1);
+    f.file.remove();
+    EXPECT_TRUE(f.file.bof());
+}
+
 TEST(CursorWrites, PositionsAreNeverReused) {
     rt::TempDir dir;
     make_file(dir.path(), {rec("A"), rec("B")});
