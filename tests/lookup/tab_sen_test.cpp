@@ -295,11 +295,15 @@ TEST_F(TabSenTest, EscOnTheFormShowsTheListAsItWas) {
 }
 
 TEST_F(TabSenTest, EnterShowsTheSelectedOperator) {
-    guide(numbered(30));
-    con.keys({k::End, k::Down, k::Up, k::Enter});
-    EXPECT_FALSE(run(TAB_SEN));
-    EXPECT_EQ(w(2, 3, 6), "CE1AAM");  // the form's call sign over the list
-    EXPECT_EQ(w(2, 12, 12), "OPERADOR 013");
+    for (int key : {k::Enter, k::CtrlEnter}) {
+        GRADIO.close();
+        guide(numbered(30));
+        con.keys({k::End, k::Down, k::Up, key});
+        EXPECT_FALSE(run(TAB_SEN));
+        EXPECT_EQ(w(2, 3, 6), "CE1AAM") << key;  // the form's call sign over the list
+        EXPECT_EQ(w(2, 12, 12), "OPERADOR 013") << key;
+        EXPECT_EQ(REQUEST, 2) << key;
+    }
 }
 
 // The empty guide: the first key that reaches the list opens the form to add a record; the
