@@ -177,6 +177,41 @@ TEST_F(ConsoleE2E, EveryExitRestoresTheTerminal) {
     }
 }
 
+// Ctrl-Z under a shell with job control: the shell gets its terminal as it was, and fg brings
+// the screen back with the keys working.
+TEST_F(ConsoleE2E, CtrlZSuspendsAndFgResumes) {
+    TmuxSession::Options o;
+    o.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+    session_ = std::make_unique<TmuxSession>("exec bash --norc --noprofile -i", o);
+    ASSERT_TRUE(session_->wait_for("$"));
+    session_->type("stty -a > before.txt; '" CONSOLE_DEMO "' log.txt");
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("Console demo")) << session_->screen();
+    session_->keys({"C-z"});
+    ASSERT_TRUE(session_->wait_for("Stopped")) << session_->screen();
+    session_->type("stty -a > during.txt");
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_file(session_->dir() + "/during.txt",
+                                    [](const std::string& s) { return !s.empty(); }));
+    const std::string before = e2e::read_file(session_->dir() + "/before.txt");
+    EXPECT_EQ(e2e::read_file(session_->dir() + "/during.txt"), before);
+
+    session_->type("fg");
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("Console demo")) << session_->screen();
+    EXPECT_EQ(session_->row(2), "╔══╗");
+    session_->keys({"C-PPage"});
+    EXPECT_EQ(wait_key(1), "284");
+    session_->keys({"Q"});
+    ASSERT_TRUE(session_->wait_until(
+        [](const std::string& s) { return s.find("Console demo") == std::string::npos; }));
+    session_->type("stty -a > after.txt");
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_file(session_->dir() + "/after.txt",
+                                    [](const std::string& s) { return !s.empty(); }));
+    EXPECT_EQ(e2e::read_file(session_->dir() + "/after.txt"), before);
+}
+
 TEST_F(ConsoleE2E, SmallTerminalAsksToEnlargeAndResizeRepaints) {
     start();
     session_->resize(60, 20);
@@ -217,10 +252,12 @@ TEST_F(ConsoleE2E, UnknownTerminalTypeIsAClearError) {
     // The terminal library keeps a small allocation when it fails to start: not ours to free.
     o.env = {"TERM=no-such-terminal-type",
              "LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0"};
-    session_ = std::make_unique<TmuxSession>("echo leak:libtinfo > lsan.supp; '" CONSOLE_DEMO
-                                             "' log.txt 2> err.txt; echo $? > rc.txt",
-                                             o);
-    EXPECT_EQ(session_->wait_exit(), 0);
+    session_ =
+        std::make_unique<TmuxSession>("echo leak:libtinfo > lsan.supp; '" CONSOLE_DEMO
+                                      "' log.txt 2> err.txt; echo $? > rc.txt; exec sleep 600",
+                                      o);
+    ASSERT_TRUE(session_->wait_file(session_->dir() + "/rc.txt",
+                                    [](const std::string& s) { return !s.empty(); }));
     EXPECT_EQ(e2e::read_file(session_->dir() + "/rc.txt"), "2\n");
     EXPECT_EQ(e2e::read_file(session_->dir() + "/err.txt"),
               "console_demo: cannot use the terminal type 'no-such-terminal-type'\n");
