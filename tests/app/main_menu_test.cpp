@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"start", {}, 1, 0}, KeysCase{"a_apellido", {'a'}, 4, 0},
         KeysCase{"aa_actualizaciones", {'a', 'a'}, 8, 0},
         KeysCase{"aaa_wraps_to_apellido", {'a', 'a', 'a'}, 4, 0},
+        KeysCase{"aaax_beeps_on_apellido", {'a', 'a', 'a', 'x'}, 4, 1},
         KeysCase{"x_beeps_and_stays", {'x'}, 1, 1}, KeysCase{"capital_letter", {'T'}, 10, 0},
         KeysCase{"letter_of_current_only", {'r', 'r'}, 6, 0},
         KeysCase{"up_wraps_to_terminar", {key::Up}, 10, 0},
