@@ -43,8 +43,10 @@ struct Text {
     Text(const char* s) { assign(s); }       // NOLINT
 
     void assign(std::string_view s) {
-        std::size_t n = std::min(s.size(), N);
-        std::memcpy(bytes.data(), s.data(), n);
+        // A plain loop rather than memcpy: GCC 12 at -O2 misreads memcpy from a temporary
+        // string's inline buffer as out of bounds (-Warray-bounds) once this is inlined.
+        const std::size_t n = std::min(s.size(), N);
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = s[i];
         std::fill(bytes.begin() + n, bytes.end(), ' ');
     }
     template <std::size_t M>
