@@ -109,6 +109,30 @@ TEST_F(StartUp, OpeningAllFilesLeavesABlankScreen) {
     }
 }
 
+// Changes GRADIO.DAT with another tool, so its key files no longer reflect it.
+void change_guide_behind_the_back(const fs::path& dir, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "GRADIO.DAT").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Key files older than their data file are rebuilt the same way, and then agree with the data.
+TEST_F(StartUp, KeysOfAChangedGuideAreRebuilt) {
+    change_guide_behind_the_back(folder.path(), "UPDATE records SET NOMBRES = 'ZOE' WHERE pos = 1");
+    EXPECT_EQ(run(), Ending::ScriptExhausted);
+    ASSERT_GE(con.row25.size(), 2u);
+    EXPECT_NE(con.row25.front().text.find("Creando KEY para archivo GRADIO.DAT"),
+              std::string::npos);
+    EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
+                                          rt::test::load_picture(fixture("main_menu_72322.txt"))));
+    GRADIO.close();
+    EXPECT_TRUE(rt::check_file(gradio_layout(), folder.path()).consistent());
+}
+
 TEST_F(StartUp, LostKeyFileIsRebuiltUnderTheMessage) {
     const fs::path lost = rt::key_file_path(gradio_layout(), folder.path(), GRA_KEY_NOM);
     std::array<ino_t, 8> before{};
