@@ -180,26 +180,27 @@ void TerminalConsole::set_up_colours() {
     }
     depth_ = depth;
     for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < 16; ++fg) {
+        for (int fg = 0; fg < (pair_slots_ == 64 ? 8 : 16); ++fg) {
             const auto attr = static_cast<unsigned char>(bg << 4 | fg);
-            const short pair = pair_of(attr);
-            if (pair == 0 || (pair_slots_ == 64 && fg >= 8)) continue;
+            const Pair pair = pair_of(attr);
+            if (pair.reverse) continue;  // drawn with another combination's pair
             const TerminalStyle s = terminal_style(attr, depth_);
-            init_pair(pair, static_cast<short>(s.fg), static_cast<short>(s.bg));
+            init_pair(pair.number, static_cast<short>(s.fg), static_cast<short>(s.bg));
         }
     }
 }
 
-short TerminalConsole::pair_of(unsigned char attr) const {
+TerminalConsole::Pair TerminalConsole::pair_of(unsigned char attr) const {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
-    if (pair_slots_ == 128) return static_cast<short>(1 + bg * 16 + fg);
-    // Sixty-four pairs: pair 0 is fixed as grey on black, so that combination takes it and
-    // black on black takes the slot grey on black would have had.
+    if (pair_slots_ == 128) return {static_cast<short>(1 + bg * 16 + fg), false};
+    // Sixty-four pairs, of which pair 0 is the terminal's default colours (which need not be
+    // grey on black): black on black takes pair 1, and blue on black, whose pair that was, is
+    // drawn as black on blue reversed.
     const int slot = bg * 8 + (fg & 7);
-    if (slot == 7) return 0;
-    if (slot == 0) return 7;
-    return static_cast<short>(slot);
+    if (slot == 0) return {1, false};
+    if (slot == 1) return {8, true};
+    return {static_cast<short>(slot), false};
 }
 
 void TerminalConsole::update_size() {
@@ -225,9 +226,11 @@ void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
     if (s.bold) a |= A_BOLD;
     if (s.blink) a |= A_BLINK;
     if (s.reverse) a |= A_REVERSE;
-    const short pair = depth_ == ColourDepth::None ? 0 : pair_of(cell.attr);
+    Pair pair;
+    if (depth_ != ColourDepth::None) pair = pair_of(cell.attr);
+    if (pair.reverse) a |= A_REVERSE;
     cchar_t cc;
-    setcchar(&cc, text, a, pair, nullptr);
+    setcchar(&cc, text, a, pair.number, nullptr);
     mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 

@@ -57,7 +57,11 @@ class TerminalConsole final : public Console {
     void update_size();
     void set_up_colours();
     void draw_cell(int row, int col, const Cell& cell);
-    short pair_of(unsigned char attr) const;
+    struct Pair {
+        short number = 0;
+        bool reverse = false;  // drawn reversed: the pair holds the colours the other way round
+    };
+    Pair pair_of(unsigned char attr) const;
     void write_raw(const std::string& bytes);
 
     bool active_ = false;
@@ -70,7 +74,7 @@ class TerminalConsole final : public Console {
 
     bool utf8_ = true;
     ColourDepth depth_ = ColourDepth::None;
-    int pair_slots_ = 0;  // 128 or 64 colour pairs in use; 64 reuses pair 0 for grey on black
+    int pair_slots_ = 0;  // 128 or 64 colour pairs in use (64 on eight-colour terminals)
     bool kitty_ = false;
     bool kitty_reply_ = false;
     bool device_reply_ = false;

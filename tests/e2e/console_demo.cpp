@@ -41,7 +41,11 @@ void draw(rt::ScreenBuffer& s) {
     put(s, 7, 1,
         "\xA4"
         "and\xA3",
-        0x71);  // the word with n tilde and u acute
+        0x71);                // the word with n tilde and u acute
+    put(s, 8, 1, "H", 0x00);  // hidden: black on black
+    put(s, 8, 2, "G", 0x08);  // dark grey
+    put(s, 8, 3, "b", 0x01);  // blue on black
+    put(s, 9, 1, "grey", 0x07);
     put(s, 25, 80, "Z", 0x70);
 }
 

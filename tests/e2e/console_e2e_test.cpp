@@ -84,8 +84,8 @@ TEST_F(ConsoleE2E, DrawsGlyphsAndColours) {
         int row, col;
         unsigned char attr;
     };
-    const Colour colours[] = {{1, 3, 0x1E}, {2, 1, 0x1B}, {4, 1, 0x06},  {5, 1, 0x4F},
-                              {6, 1, 0x9B}, {7, 1, 0x71}, {25, 80, 0x70}};
+    const Colour colours[] = {{1, 3, 0x1E}, {2, 1, 0x1B}, {4, 1, 0x06}, {5, 1, 0x4F},  {6, 1, 0x9B},
+                              {7, 1, 0x71}, {8, 2, 0x08}, {9, 1, 0x07}, {25, 80, 0x70}};
     for (const auto& c : colours)
         EXPECT_TRUE(e2e::shows_attr(session_->cell(c.row, c.col), c.attr))
             << "row " << c.row << " col " << c.col;
@@ -93,6 +93,53 @@ TEST_F(ConsoleE2E, DrawsGlyphsAndColours) {
     EXPECT_EQ(session_->cell(6, 1).glyph, "B");
     EXPECT_TRUE(session_->cell(6, 1).blink);
     EXPECT_FALSE(session_->cell(5, 1).blink);
+}
+
+// Fewer colours: the nearest of eight with bright foregrounds in bold (grey on black is grey on
+// black, not the terminal's default colours), or none at all with a coloured background in
+// reverse video.
+TEST_F(ConsoleE2E, EightColourAndMonochromeTerminals) {
+    struct Want {
+        int row, col;
+        const char* glyph;
+        int fg, bg;
+        bool bold, reverse;
+    };
+    struct Case {
+        const char* term;
+        std::vector<Want> cells;
+    };
+    const Case cases[] = {
+        {"xterm",
+         {{1, 3, "C", 3, 4, true, false},    // 0x1E yellow on blue
+          {4, 1, "B", 3, 0, false, false},   // 0x06 brown
+          {5, 6, "░", 7, 1, true, false},    // 0x4F white on red
+          {7, 2, "a", 4, 7, false, false},   // 0x71 blue on grey
+          {9, 1, "g", 7, 0, false, false},   // 0x07
+          {8, 1, "H", 0, 0, false, false},   // 0x00 hidden
+          {8, 2, "G", 0, 0, true, false},    // 0x08 dark grey: bold black
+          {8, 3, "b", 0, 4, false, true},    // 0x01: black on blue reversed
+          {2, 1, "╔", 6, 4, true, false}}},  // 0x1B
+        {"vt100",
+         {{1, 3, "C", -1, -1, true, true},
+          {4, 1, "B", -1, -1, false, false},
+          {7, 2, "a", -1, -1, false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        TmuxSession::Options o;
+        o.env = {std::string("TERM=") + c.term};
+        start(demo_command(), o);
+        for (const auto& w : c.cells) {
+            const e2e::StyledCell got = session_->cell(w.row, w.col);
+            EXPECT_EQ(got.glyph, w.glyph) << w.row << "," << w.col;
+            EXPECT_EQ(got.fg, w.fg) << w.row << "," << w.col;
+            EXPECT_EQ(got.bg, w.bg) << w.row << "," << w.col;
+            EXPECT_EQ(got.bold, w.bold) << w.row << "," << w.col;
+            EXPECT_EQ(got.reverse, w.reverse) << w.row << "," << w.col;
+        }
+        session_.reset();
+    }
 }
 
 struct KeyCase {
