@@ -15,6 +15,9 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tmux_harness.h"
 
@@ -22,7 +25,7 @@ namespace {
 
 class PtyDemo {
   public:
-    PtyDemo() {
+    explicit PtyDemo(const std::vector<std::pair<std::string, std::string>>& env = {}) {
         dir_ = e2e::make_temp_dir();
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
@@ -43,6 +46,7 @@ class PtyDemo {
             ::dup2(fd, 2);
             ::setenv("TERM", "xterm-256color", 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
+            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
             ::execl(CONSOLE_DEMO, CONSOLE_DEMO, log.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -217,6 +221,21 @@ TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {
     EXPECT_TRUE(t.wait_log("wait 1\n121\n"));
     t.send("Q");
     t.finish();
+}
+
+// ESCDELAY lengthens the wait for what follows an ESC: ESC and "[A" a tenth of a second apart
+// are still one Up.
+TEST(PtyConsole, EscDelayComesFromTheEnvironment) {
+    PtyDemo t({std::pair<std::string, std::string>("ESCDELAY", "5000")});
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    t.send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.send("[A");
+    t.send("Q");
+    t.finish();
+    EXPECT_EQ(t.log().substr(t.log().find('\n') + 1), "262\n81\n");
 }
 
 TEST(PtyConsole, FatalSignalUndoesEverything) {
