@@ -101,6 +101,7 @@ TerminalConsole::TerminalConsole() {
     keypad(stdscr, FALSE);
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
+    arm_fatal_restore();  // covers the wait for the terminal's answers
     set_up_colours();
     update_size();
     werase(stdscr);
@@ -159,8 +160,12 @@ void TerminalConsole::start_key_reporting() {
         write_raw("\x1b[>4;2m");
         undo_keys_ = "\x1b[>4m";
     }
-    // Should a fatal signal come: reporting off, attributes reset, cursor shown, alternate
-    // screen left, modes of the shell back.
+    arm_fatal_restore();
+}
+
+// Should a fatal signal come: key reporting off, attributes reset, cursor shown, alternate
+// screen left, modes of the shell back.
+void TerminalConsole::arm_fatal_restore() {
     const std::string bytes =
         undo_keys_ + terminfo_string("sgr0") + terminfo_string("cnorm") + terminfo_string("rmcup");
     terminal_signals::arm_restore(bytes, shell_mode_);
@@ -352,6 +357,7 @@ void TerminalConsole::handle_signals() {
 void TerminalConsole::suspend() {
     if (!active_) return;
     write_raw(undo_keys_);
+    undo_keys_.clear();
     endwin();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_mode_);
     terminal_signals::disarm_restore();

@@ -53,6 +53,7 @@ class TerminalConsole final : public Console {
     void suspend();
     void resume();
     void start_key_reporting();
+    void arm_fatal_restore();
     void probe_kitty();
     void update_size();
     void set_up_colours();
