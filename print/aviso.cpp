@@ -32,14 +32,22 @@ rt::WindowSpec notice_window(const Notice& n) {
         .cols = 45,
         .color = 0x4F,
         .from_beneath = false,
+        // clang-format off
         .elements = rt::elements(
-            rt::frame(1, 1, 10, 44, true), rt::repeat(2, 45, "░", 9, 0x04, true),  // shadow
-            rt::repeat(11, 2, "░", 44, 0x04), rt::area(1, 45, 1, 1, 0x00),
-            rt::area(11, 1, 1, 1, 0x00), rt::area(5, 9, 2, 31, 0x47), text(9, 17, "Esc", 0x4F),
-            text(9, 21, "=", 0x47), text(9, 23, "A Menú", 0x4E), text(2, n.title_col, n.title),
+            rt::frame(1, 1, 10, 44, true),
+            rt::repeat(2, 45, "░", 9, 0x04, true),  // shadow
+            rt::repeat(11, 2, "░", 44, 0x04),
+            rt::area(1, 45, 1, 1, 0x00),
+            rt::area(11, 1, 1, 1, 0x00),
+            rt::area(5, 9, 2, 31, 0x47),
+            text(9, 17, "Esc", 0x4F),
+            text(9, 21, "=", 0x47),
+            text(9, 23, "A Menú", 0x4E),
+            text(2, n.title_col, n.title),
             text(n.first_line, 9, "Prepare la impresora y", 0x4E),
             text(second_line, 18, "luego presione Enter", 0x4E),
             rt::area(second_line, 38, 1, 1, 0x44)),
+        // clang-format on
     };
     if (n.asks_zone) w.elements.push_back(text(4, 7, "Digite ZONA a imprimir:"));
 
