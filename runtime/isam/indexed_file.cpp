@@ -68,12 +68,22 @@ struct IndexedFile::Impl {
     std::string kbytes;
     std::int32_t kpos = 0;
     std::int32_t current = 0;
-    // What the read that set the cursor learnt of the entry beyond it, in its direction:
-    // -1 unknown, 0 nothing follows, 1 something follows. Forgotten when the cursor or the
-    // file changes.
-    int ahead = -1;
-    bool ahead_forward = true;
-    Entry entry_;
+    // The entries that follow the cursor in the direction last read, fetched in one seek so
+    // that a run of reads steps through them without seeking again. It caches what the key
+    // file holds, so it is forgotten whenever the cursor is set or the files may have changed
+    // (a write, a rebuild, a new read transaction).
+    static constexpr int kBatch = 16;
+    std::vector<Entry> queue;
+    std::size_t head = 0;
+    bool queue_valid = false;
+    bool queue_forward = true;
+    bool queue_complete = false;  // nothing follows the last entry queued
+    void forget() {
+        queue_valid = false;
+        queue.clear();
+        head = 0;
+    }
+    std::vector<Entry> probe;  // scratch for single seeks
     std::vector<unsigned char> scratch;
 
     std::vector<KeyStmts> ks;
@@ -106,14 +116,17 @@ struct IndexedFile::Impl {
     // once instead of at every statement. Another program's writer waits meanwhile, as it
     // would for any reader; a write here ends the read transaction first.
     void read_begin() {
-        if (db && sqlite3_get_autocommit(db.get()) != 0) db.exec("BEGIN");
+        if (db && sqlite3_get_autocommit(db.get()) != 0) {
+            forget();  // another program may have written since the last read transaction
+            db.exec("BEGIN");
+        }
     }
     void read_end() {
         if (db && sqlite3_get_autocommit(db.get()) == 0) db.exec("COMMIT");
     }
 
     void close() {
-        ahead = -1;
+        forget();
         read_end();
         finalize_statements();
         db.close();
@@ -150,11 +163,10 @@ struct IndexedFile::Impl {
 
     std::string entries(int k) const { return schema(k) + ".entries"; }
 
-    // Seeks the first entry of key `k` in one direction; kind: 0 first, 1 last, 2 >=, 3 >, 4 <=,
-    // 5 < (bytes, pos). When `more` is given it tells whether a second entry follows that one.
-    // Returns whether an entry was found; on failure false with the error set.
-    bool seek(int k, int kind, std::string_view bytes, std::int32_t pos, Entry& found,
-              bool* more = nullptr) {
+    // Seeks up to `limit` entries of key `k` in one direction into `out`; kind: 0 first, 1 last,
+    // 2 >=, 3 >, 4 <=, 5 < (bytes, pos). Returns the number found, or -1 with the error set.
+    int seek(int k, int kind, std::string_view bytes, std::int32_t pos, std::vector<Entry>& out,
+             int limit) {
         static const char* const where[] = {"",
                                             "",
                                             "WHERE (k,pos) >= (?1,?2) ",
@@ -167,32 +179,28 @@ struct IndexedFile::Impl {
         Stmt& st = *slots[kind];
         if (!prepare(st, [&] {
                 return "SELECT k, pos FROM " + entries(k) + " " + where[kind] +
-                       (forward ? "ORDER BY k, pos" : "ORDER BY k DESC, pos DESC") + " LIMIT 2";
+                       (forward ? "ORDER BY k, pos" : "ORDER BY k DESC, pos DESC") + " LIMIT ?3";
             }))
-            return false;
+            return -1;
         if (kind >= 2) st.bind_blob(1, bytes).bind(2, pos);
-        int rc = st.step();
-        bool hit = rc == SQLITE_ROW;
-        if (hit) {
-            found.k.assign(st.blob(0));
-            found.pos = static_cast<std::int32_t>(st.int64(1));
-            if (more != nullptr) {
-                rc = st.step();
-                *more = rc == SQLITE_ROW;
-            }
-        }
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-            ok();
-        } else {
-            fail_sqlite(rc);
-            hit = false;
+        st.bind(3, limit);
+        out.resize(static_cast<std::size_t>(limit));
+        int n = 0, rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            out[n].k.assign(st.blob(0));
+            out[n].pos = static_cast<std::int32_t>(st.int64(1));
+            ++n;
         }
         st.reset();
-        return hit;
+        out.resize(static_cast<std::size_t>(n));
+        if (rc != SQLITE_DONE) return fail_sqlite(rc), -1;
+        ok();
+        return n;
     }
 
     // The entry next() / previous() would read from the cursor.
-    bool following(bool forward, Entry& found, bool* more = nullptr) {
+    // Up to `limit` entries next() / previous() would read from the cursor; -1 on failure.
+    int following(bool forward, std::vector<Entry>& out, int limit) {
         int kind;
         switch (at) {
             case At::Start:
@@ -210,9 +218,9 @@ struct IndexedFile::Impl {
             case At::None:
             default:
                 fail(err::kBadKeyNumber, "no key order set");
-                return false;
+                return -1;
         }
-        return seek(key, kind, kbytes, kpos, found, more);
+        return seek(key, kind, kbytes, kpos, out, limit);
     }
 
     // Reads record `pos` into `out`; false with 35 when there is none.
@@ -236,33 +244,43 @@ struct IndexedFile::Impl {
     void step(bool forward) {
         if (!ready()) return;
         read_begin();
-        bool more = false;
-        if (!following(forward, entry_, &more)) {
-            if (status.ok()) fail(err::kRecordNotAvailable);
-            return;
+        bool queued = queue_valid && queue_forward == forward;
+        if (!queued || head == queue.size()) {
+            if (queued && queue_complete) return fail(err::kRecordNotAvailable);
+            forget();
+            int n = following(forward, queue, kBatch);
+            if (n < 0) return;
+            if (n == 0) return fail(err::kRecordNotAvailable);
+            queue_valid = true;
+            queue_forward = forward;
+            queue_complete = n < kBatch;
         }
+        const Entry& e = queue[head];
         scratch.resize(layout.record_size);
-        if (!read_record(entry_.pos, scratch.data())) {
+        if (!read_record(e.pos, scratch.data())) {
             if (status.number == err::kRecordNotFound)
                 fail(err::kRebuildKeys, "key entry without its record");
+            forget();
             return;
         }
         std::memcpy(buf, scratch.data(), scratch.size());
         at = At::OnEntry;
-        kbytes.swap(entry_.k);
-        kpos = entry_.pos;
+        kbytes = e.k;
+        kpos = e.pos;
         current = kpos;
-        ahead = more ? 1 : 0;
-        ahead_forward = forward;
+        ++head;
     }
 
     bool anything(bool forward) {
         if (!ready()) return true;
         if (at == At::None) return fail(err::kBadKeyNumber, "no key order set"), true;
-        ok();
-        if (ahead >= 0 && ahead_forward == forward) return ahead == 0;
         read_begin();
-        return !following(forward, entry_);  // a failure also answers "nothing more"
+        ok();
+        if (queue_valid && queue_forward == forward) {
+            if (head < queue.size()) return false;
+            if (queue_complete) return true;
+        }
+        return following(forward, probe, 1) <= 0;  // a failure also answers "nothing more"
     }
 
     // --- Writes ---
@@ -270,7 +288,7 @@ struct IndexedFile::Impl {
         if (!ready()) return false;
         if (read_only) return fail(err::kAccessDenied, "opened read-only"), false;
         read_end();
-        ahead = -1;  // the write may add or remove the entry beyond the cursor
+        forget();  // the write may add or remove entries beyond the cursor
         int rc = db.exec("BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) return fail_sqlite(rc), false;
         return true;
@@ -523,7 +541,7 @@ struct IndexedFile::Impl {
         if (read_only) return fail(err::kAccessDenied, "opened read-only");
         detach_all();
         keys_ok = false;
-        ahead = -1;
+        forget();
         Status s = isam::build_key_files(db.get(), layout, dir, "");
         if (s.ok()) {
             // Counter and identity as the files were built from.
@@ -576,7 +594,7 @@ const std::string& IndexedFile::error_detail() const {
 
 void IndexedFile::set_start(int key) {
     if (!impl_->ready(key)) return;
-    impl_->ahead = -1;
+    impl_->forget();
     impl_->key = key;
     impl_->at = At::Start;
     impl_->kbytes.clear();
@@ -586,7 +604,7 @@ void IndexedFile::set_start(int key) {
 
 void IndexedFile::set_at_value(int key) {
     if (!impl_->ready(key)) return;
-    impl_->ahead = -1;
+    impl_->forget();
     impl_->key = key;
     impl_->at = At::Before;
     isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
@@ -596,7 +614,7 @@ void IndexedFile::set_at_value(int key) {
 
 void IndexedFile::set_at_value_pos(int key, std::int32_t pos) {
     if (!impl_->ready(key)) return;
-    impl_->ahead = -1;
+    impl_->forget();
     impl_->key = key;
     impl_->at = At::Exact;
     isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
@@ -621,24 +639,24 @@ void IndexedFile::skip(int n) {
     Impl& m = *impl_;
     if (!m.ready()) return;
     m.ok();
-    m.ahead = -1;
     m.read_begin();
+    m.forget();
     for (; n < 0; ++n) {
         if (m.at == At::OnEntry) {
             m.at = At::Before;  // next() gives the entry last read again
             continue;
         }
         if (m.at != At::Before && m.at != At::Exact) return;
-        if (!m.seek(m.key, 5, m.kbytes, m.kpos, m.entry_)) return;
+        if (m.seek(m.key, 5, m.kbytes, m.kpos, m.probe, 1) <= 0) return;
         m.at = At::Before;
-        m.kbytes.swap(m.entry_.k);
-        m.kpos = m.entry_.pos;
+        m.kbytes = m.probe[0].k;
+        m.kpos = m.probe[0].pos;
     }
     for (; n > 0; --n) {
-        if (!m.following(true, m.entry_)) return;
+        if (m.following(true, m.probe, 1) <= 0) return;
         m.at = At::OnEntry;
-        m.kbytes.swap(m.entry_.k);
-        m.kpos = m.entry_.pos;
+        m.kbytes = m.probe[0].k;
+        m.kpos = m.probe[0].pos;
     }
 }
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
@@ -396,29 +398,59 @@ Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesys
                        const std::string& name_suffix) {
     const int n = static_cast<int>(layout.keys.size());
     std::vector<std::filesystem::path> temps;
+    for (int key = 1; key <= n; ++key) {
+        std::filesystem::path tmp = key_file_path(layout, dir, key);
+        tmp += name_suffix + ".tmp";
+        temps.push_back(tmp);
+    }
     auto discard = [&] {
         std::error_code ec;
         for (const auto& t : temps) std::filesystem::remove(t, ec);
     };
-    // One read transaction, so every key file reflects the same state of the data file.
+    // This connection holds a read transaction throughout, so no other program can change the
+    // data file while the keys are read: every key file reflects the same state.
     int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return sqlite_status(rc, db);
     DataMeta meta;
     Status s = read_data_meta(db, layout, meta);
-    for (int key = 1; s.ok() && key <= n; ++key) {
-        KeyEntries e;
-        s = collect_entries(db, layout, key, e);
-        if (s.ok()) s = find_duplicate(layout, key, e);
-        if (!s.ok()) break;
-        std::filesystem::path tmp = key_file_path(layout, dir, key);
-        tmp += name_suffix + ".tmp";
-        temps.push_back(tmp);
-        s = write_key_file(tmp, layout, key, e, meta);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (!s.ok()) {
-        discard();
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         return s;
+    }
+    // Keys are built in parallel, each worker reading through a read-only connection of its
+    // own; at most four at once, since each holds one key's entries in memory.
+    const std::string data_path = sqlite3_db_filename(db, "main");
+    std::vector<Status> results(static_cast<std::size_t>(n));
+    std::atomic<int> next_key{1};
+    auto work = [&] {
+        Db reader;
+        int orc = reader.open(data_path, true);
+        bool in_txn = orc == SQLITE_OK && reader.exec("BEGIN") == SQLITE_OK;
+        for (int key; (key = next_key.fetch_add(1)) <= n;) {
+            Status& r = results[static_cast<std::size_t>(key - 1)];
+            if (!in_txn) {
+                r = sqlite_status(orc == SQLITE_OK ? SQLITE_IOERR : orc, reader.get(), "data file");
+                continue;
+            }
+            KeyEntries e;
+            r = collect_entries(reader.get(), layout, key, e);
+            if (r.ok()) r = find_duplicate(layout, key, e);
+            if (r.ok()) r = write_key_file(temps[key - 1], layout, key, e, meta);
+        }
+        if (in_txn) reader.exec("COMMIT");
+    };
+    unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    int workers = static_cast<int>(std::min<unsigned>({hw, 4u, static_cast<unsigned>(n)}));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    for (const Status& r : results) {
+        if (!r.ok()) {  // the first failing key in declaration order
+            discard();
+            return r;
+        }
     }
     for (int key = 1; key <= n; ++key) {
         std::filesystem::path target = key_file_path(layout, dir, key);

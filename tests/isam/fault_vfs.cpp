@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ int g_count = 0;
 bool g_armed = false;
 bool g_fired = false;
 bool g_real_sync = true;
-bool g_frozen = false;    // PowerLoss after the fault: the disk takes no more changes
-std::set<File*> g_files;  // open files, whose held writes a power loss drops
+bool g_frozen = false;     // PowerLoss after the fault: the disk takes no more changes
+std::set<File*> g_files;   // open files, whose held writes a power loss drops
+std::mutex g_files_mutex;  // key rebuilds open files from several threads
 
 sqlite3_file* real(sqlite3_file* f) {
     return reinterpret_cast<File*>(f)->real;
@@ -49,6 +51,7 @@ bool fault_now() {
     if (g_mode == Mode::Count || g_count != g_n) return false;
     if (g_mode == Mode::Exit) ::_exit(kFaultExit);
     if (g_mode == Mode::PowerLoss) {
+        std::lock_guard<std::mutex> lock(g_files_mutex);
         for (File* f : g_files) f->pending->clear();
         g_frozen = true;
         return true;
@@ -75,7 +78,10 @@ int flush(File* f) {
 int x_close(sqlite3_file* file) {
     File* f = reinterpret_cast<File*>(file);
     if (!g_frozen) flush(f);
-    g_files.erase(f);
+    {
+        std::lock_guard<std::mutex> lock(g_files_mutex);
+        g_files.erase(f);
+    }
     int rc = f->real->pMethods->xClose(f->real);
     delete f->pending;
     f->pending = nullptr;
@@ -161,7 +167,10 @@ int v_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, i
     int rc = g_orig->xOpen(g_orig, name, f->real, flags, out_flags);
     if (rc != SQLITE_OK) return rc;
     f->pending = new std::vector<Pending>();
-    g_files.insert(f);
+    {
+        std::lock_guard<std::mutex> lock(g_files_mutex);
+        g_files.insert(f);
+    }
     f->base.pMethods = &g_io;
     return SQLITE_OK;
 }
