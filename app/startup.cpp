@@ -59,6 +59,7 @@ void G_OPENFILES2(rt::IndexedFile& file) {
     const rt::Text<64> FILE_NAME(file.name());
     const std::string name = FILE_NAME.trimmed();
     show(25, 1, "Desarrollado por Zarvo Soft");
+    rt::console().present();  // in view while the file opens
     file.open();
     if (file.error_number() == 0) return;
     if (file.error_number() == rt::err::kRebuildKeys) {

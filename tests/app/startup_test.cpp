@@ -35,12 +35,18 @@ class WatchingConsole : public rt::ScriptedConsole {
         std::string text;
         std::vector<int> attrs;
         bool before_rebuild;  // what `watch` answered at that moment
+        bool rest_blank;      // rows 1-24 blank in the start-up colours
     };
     std::vector<Shown> row25;
     std::function<bool()> watch = [] { return false; };
 
     void present() override {
-        Shown s{row_text(25), {}, watch()};
+        Shown s{row_text(25), {}, watch(), true};
+        for (int row = 1; row < rt::kRows; ++row) {
+            for (int c = 1; c <= rt::kCols; ++c) {
+                s.rest_blank = s.rest_blank && screen().at(row, c) == rt::Cell{' ', 0x07};
+            }
+        }
         for (int c = 1; c <= rt::kCols; ++c) s.attrs.push_back(attr(25, c));
         row25.push_back(s);
         ScriptedConsole::present();
@@ -85,8 +91,14 @@ TEST_F(StartUp, AllFilesPresentShowsTheMenu) {
     EXPECT_TRUE(GRADIO.is_open() && FECHA.is_open() && ESTADIST.is_open());
     EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
                                           rt::test::load_picture(fixture("main_menu_72322.txt"))));
-    // Nothing but the menu was ever presented: no message, no prompt.
-    ASSERT_EQ(con.row25.size(), 1u);
+    // While the files opened, the screen showed the credit line on row 25 and nothing else;
+    // then the menu.
+    ASSERT_EQ(con.row25.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(con.row25[i].text, "Desarrollado por Zarvo Soft" + std::string(53, ' '));
+        for (int a : con.row25[i].attrs) ASSERT_EQ(a, 0x07);
+        EXPECT_TRUE(con.row25[i].rest_blank);
+    }
 }
 
 TEST_F(StartUp, CreditLineWhileAFileOpens) {
@@ -124,9 +136,8 @@ void change_guide_behind_the_back(const fs::path& dir, const char* sql) {
 TEST_F(StartUp, KeysOfAChangedGuideAreRebuilt) {
     change_guide_behind_the_back(folder.path(), "UPDATE records SET NOMBRES = 'ZOE' WHERE pos = 1");
     EXPECT_EQ(run(), Ending::ScriptExhausted);
-    ASSERT_GE(con.row25.size(), 2u);
-    EXPECT_NE(con.row25.front().text.find("Creando KEY para archivo GRADIO.DAT"),
-              std::string::npos);
+    ASSERT_GE(con.row25.size(), 3u);
+    EXPECT_NE(con.row25[1].text.find("Creando KEY para archivo GRADIO.DAT"), std::string::npos);
     EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
                                           rt::test::load_picture(fixture("main_menu_72322.txt"))));
     GRADIO.close();
@@ -146,8 +157,8 @@ TEST_F(StartUp, LostKeyFileIsRebuiltUnderTheMessage) {
     // Row 25 showed the reversed, centred message while the key file was still missing.
     const std::string message = "Creando KEY para archivo GRADIO.DAT";
     const std::string centred = std::string(22, ' ') + message + std::string(23, ' ');
-    ASSERT_GE(con.row25.size(), 2u);
-    const auto& shown = con.row25.front();
+    ASSERT_GE(con.row25.size(), 3u);
+    const auto& shown = con.row25[1];  // after the credit line for GRADIO
     EXPECT_EQ(shown.text, centred);
     EXPECT_TRUE(shown.before_rebuild);
     for (int a : shown.attrs) ASSERT_EQ(a, 0x70);
