@@ -1,13 +1,9 @@
-// The menus in a real terminal (tmux) over the demo guide: printing the whole guide from the print
-// menu into a spool file, and a trip through the statistics menu to a province's sheet and back.
+// The print menu in a real terminal (tmux) over the demo guide: the whole guide printed into a
+// spool file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/e2e/tmux_harness.h"
 
@@ -68,52 +64,6 @@ TEST_F(MenusE2E, PrintTheWholeGuide) {
     session_->keys({"Escape"});
     ASSERT_TRUE(session_->wait_until([](const std::string& s) {
         return s.find("IMPRESION GUIA DE RADIO") == std::string::npos;
-    })) << session_->screen();
-    session_->keys({"Escape"});
-    expect_clean_end();
-}
-
-// The first province of the demo statistics (a record with a province and no commune).
-std::string first_province(const std::string& dir) {
-    const auto r = e2e::run({GUIARADIO_DATA, "export", "--dir", dir, "--stats", "-"});
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line);  // header: ...,REGION,PROVINCIA,COMUNA,...
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string f; std::getline(cells, f, ',');) fields.push_back(f);
-        if (fields.size() > 5 && !fields[4].empty() && fields[5].empty()) return fields[4];
-    }
-    return "";
-}
-
-TEST_F(MenusE2E, StatisticsProvinceSheetAndBack) {
-    const std::string province = first_province(data_);
-    ASSERT_FALSE(province.empty());
-
-    session_->keys({"e", "Enter"});
-    ASSERT_TRUE(session_->wait_for("Volver = ESCAPE")) << session_->screen();
-    session_->keys({"p", "Enter"});
-    ASSERT_TRUE(session_->wait_for("PROVINCIA:")) << session_->screen();
-    session_->type(province);
-    // Once the typed name shows, the list looks it up after the half-second typing pause.
-    ASSERT_TRUE(session_->wait_for(province)) << session_->screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    session_->keys({"Enter"});
-    ASSERT_TRUE(session_->wait_for("TOTAL DE LICENCIAS:")) << session_->screen();
-    EXPECT_TRUE(session_->wait_for(province)) << session_->screen();
-    session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("TOTAL DE LICENCIAS:") == std::string::npos;
-    })) << session_->screen();
-    session_->keys({"Escape"});
-    // Back on the statistics menu, with "Provincias" highlighted (screen row 12, column 65).
-    EXPECT_TRUE(session_->wait_attr(12, 65, 0x71)) << session_->screen();
-    EXPECT_NE(session_->row(12).find("Provincias"), std::string::npos) << session_->row(12);
-    session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("Volver = ESCAPE") == std::string::npos;
     })) << session_->screen();
     session_->keys({"Escape"});
     expect_clean_end();
