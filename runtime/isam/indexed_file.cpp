@@ -68,6 +68,7 @@ struct IndexedFile::Impl {
     std::string kbytes;
     std::int32_t kpos = 0;
     std::int32_t current = 0;
+    bool stepped_back = false;  // At::Before was reached by skip() from an entry read
     // The entries that follow the cursor in the direction last read, fetched in one seek so
     // that a run of reads steps through them without seeking again. It caches what the key
     // file holds, so it is forgotten whenever the cursor is set or the files may have changed
@@ -595,6 +596,7 @@ const std::string& IndexedFile::error_detail() const {
 void IndexedFile::set_start(int key) {
     if (!impl_->ready(key)) return;
     impl_->forget();
+    impl_->stepped_back = false;
     impl_->key = key;
     impl_->at = At::Start;
     impl_->kbytes.clear();
@@ -605,6 +607,7 @@ void IndexedFile::set_start(int key) {
 void IndexedFile::set_at_value(int key) {
     if (!impl_->ready(key)) return;
     impl_->forget();
+    impl_->stepped_back = false;
     impl_->key = key;
     impl_->at = At::Before;
     isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
@@ -615,6 +618,7 @@ void IndexedFile::set_at_value(int key) {
 void IndexedFile::set_at_value_pos(int key, std::int32_t pos) {
     if (!impl_->ready(key)) return;
     impl_->forget();
+    impl_->stepped_back = false;
     impl_->key = key;
     impl_->at = At::Exact;
     isam::key_bytes(impl_->layout, key, impl_->buf, impl_->kbytes);
@@ -644,9 +648,12 @@ void IndexedFile::skip(int n) {
     for (; n < 0; ++n) {
         if (m.at == At::OnEntry) {
             m.at = At::Before;  // next() gives the entry last read again
+            m.stepped_back = true;
             continue;
         }
-        if (m.at != At::Before && m.at != At::Exact) return;
+        // Further back only from where an earlier skip left the cursor; a cursor just set has
+        // no entry last read.
+        if (m.at != At::Before || !m.stepped_back) return;
         if (m.seek(m.key, 5, m.kbytes, m.kpos, m.probe, 1) <= 0) return;
         m.at = At::Before;
         m.kbytes = m.probe[0].k;

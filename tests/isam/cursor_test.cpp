@@ -129,6 +129,8 @@ const CursorCase kCursorCases[] = {
     {"skip back after the last clears eof", kABC, KEY_NAME, Set::Start, "", 0, "pesen",
      "C E1 E0 C"},
     {"skip without a read does nothing", kABC, KEY_NAME, Set::Start, "", 0, "sn", "A"},
+    {"skip after setting at a value does nothing", kABC, KEY_NAME, Set::Value, "B", 0, "sn", "B"},
+    {"skip at an exact entry does nothing", kABC, KEY_NAME, Set::ValuePos, "B", 2, "sp", "B"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Cursor, ::testing::ValuesIn(kCursorCases));
