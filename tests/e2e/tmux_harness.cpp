@@ -226,11 +226,30 @@ RunResult TmuxSession::tmux(std::vector<std::string> args) {
     return run(args);
 }
 
+// A lone ESC is told from the start of a key sequence by the pause after it, so whatever
+// follows an Escape is held back as a person's next key press would be: ESC and another ESC
+// within the program's escape delay (25 ms) are Alt-Esc, that is Ctrl-Esc.
+void TmuxSession::space_after_escape() {
+    if (!after_escape_) return;
+    const auto since = std::chrono::steady_clock::now() - escape_sent_;
+    const auto gap = std::chrono::milliseconds(kEscapeGapMs);
+    if (since < gap) std::this_thread::sleep_for(gap - since);
+    after_escape_ = false;
+}
+
 void TmuxSession::keys(std::initializer_list<std::string_view> names) {
-    for (auto name : names) tmux({"send-keys", "-t", "t", std::string(name)});
+    for (auto name : names) {
+        space_after_escape();
+        tmux({"send-keys", "-t", "t", std::string(name)});
+        if (name == "Escape" || name == "Esc" || name == "C-[") {
+            after_escape_ = true;
+            escape_sent_ = std::chrono::steady_clock::now();
+        }
+    }
 }
 
 void TmuxSession::type(std::string_view text) {
+    space_after_escape();
     tmux({"send-keys", "-t", "t", "-l", std::string(text)});
 }
 

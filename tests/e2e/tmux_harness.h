@@ -3,6 +3,7 @@
 // timeout; the server is killed when the session object goes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -59,7 +60,8 @@ class TmuxSession {
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
-    // Sends tmux key names ("Enter", "C-c", "BTab", "a"...), one key each.
+    // Sends tmux key names ("Enter", "C-c", "BTab", "a"...), one key each. A key sent after
+    // Escape waits until kEscapeGapMs have passed since it, so that the program sees a lone Esc.
     void keys(std::initializer_list<std::string_view> names);
     // Sends text literally (UTF-8).
     void type(std::string_view text);
@@ -86,8 +88,14 @@ class TmuxSession {
     const std::string& dir() const { return dir_; }
     const std::string& socket() const { return socket_; }
 
+    static constexpr int kEscapeGapMs = 150;
+
   private:
     RunResult tmux(std::vector<std::string> args);
+    void space_after_escape();
+
+    bool after_escape_ = false;
+    std::chrono::steady_clock::time_point escape_sent_;
 
     std::string socket_;
     std::string dir_;
