@@ -361,3 +361,24 @@ TEST_F(TwoPartKeys, NameAndSurnameSearches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every look-up on an empty guide: the first key opens the add form; left without a record,
+// the look-up closes by itself and REQUEST is as it was.
+TEST_F(GuideTest, EveryViewClosesByItselfOnAnEmptyGuide) {
+    for (void (*procedure)() : {TAB_SEN, TAB_SUFIJO, TAB_NOM, TAB_APAT, TAB_POBLA, TAB_RADIOC}) {
+        GRADIO.close();
+        guide({});
+        REQUEST = 0;
+        con.keys({'x'});
+        con.delay(600);
+        con.then([&] { EXPECT_EQ(con.text(10, 28, 5), "00000") << "the add form is open"; });
+        con.keys({rt::key::Esc});
+        EXPECT_TRUE(run(procedure));
+        EXPECT_EQ(REQUEST, 0);
+        EXPECT_EQ(GRADIO.record_count(), 0);
+    }
+}
+
+}  // namespace
