@@ -4,6 +4,7 @@
 //
 // Keys: 'Q' ends normally, 'X' ends by exit(), 'A' by abort(); Ctrl-Break counts on row 12.
 // 'P' polls key_waiting() until a key is there and logs "peek <code>" before the key itself;
+// 'B' beeps, 'C' shows the cursor at row 20, column 10 and 'c' hides it;
 // 'W' waits up to 20 s for a key with wait_key_until() and 'w' 50 ms, logging "wait 1" or "wait 0".
 #include <unistd.h>
 
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
         if (k == 'Q') break;
         if (k == 'X') std::exit(3);
         if (k == 'A') std::abort();
+        if (k == 'B') con->beep();
+        if (k == 'C') con->show_cursor(20, 10);
+        if (k == 'c') con->hide_cursor();
         if (k == 'P') {
             put(s, 14, 1, "PEEKING", 0x07);
             con->present();

@@ -172,12 +172,31 @@ TEST_F(ConsoleE2E, KeysArriveAsPcKeyCodes) {
     EXPECT_TRUE(session_->wait_for("last key 205"));
 }
 
-TEST_F(ConsoleE2E, CharacterOutsideCodePage850IsDropped) {
+TEST_F(ConsoleE2E, CharacterOutsideCodePage850BeepsAndIsDropped) {
     start();
+    EXPECT_FALSE(session_->rang_bell());
     session_->type("€");
     session_->type("b");
     EXPECT_EQ(wait_key(1), "98");
     EXPECT_EQ(logged().size(), 1u);
+    EXPECT_TRUE(session_->rang_bell());
+}
+
+TEST_F(ConsoleE2E, BeepAndCursor) {
+    start();
+    EXPECT_FALSE(session_->cursor().visible);
+    session_->keys({"B"});
+    ASSERT_EQ(wait_key(1), "66");
+    EXPECT_TRUE(session_->wait_until([&](const std::string&) { return session_->rang_bell(); }));
+    session_->keys({"C"});
+    ASSERT_EQ(wait_key(2), "67");
+    ASSERT_TRUE(
+        session_->wait_until([&](const std::string&) { return session_->cursor().visible; }));
+    EXPECT_EQ(session_->cursor(), (TmuxSession::Cursor{20, 10, true}));
+    session_->keys({"c"});
+    ASSERT_EQ(wait_key(3), "99");
+    EXPECT_TRUE(
+        session_->wait_until([&](const std::string&) { return !session_->cursor().visible; }));
 }
 
 TEST_F(ConsoleE2E, CtrlCIsCtrlBreakAndNeverKills) {

@@ -314,6 +314,24 @@ void TmuxSession::resize(int cols, int rows) {
     tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
+TmuxSession::Cursor TmuxSession::cursor() {
+    const RunResult r =
+        tmux({"display-message", "-p", "-t", "t", "#{cursor_y} #{cursor_x} #{cursor_flag}"});
+    std::istringstream in(r.out);
+    Cursor c;
+    int flag = 0;
+    in >> c.row >> c.col >> flag;
+    ++c.row;
+    ++c.col;
+    c.visible = flag == 1;
+    return c;
+}
+
+bool TmuxSession::rang_bell() {
+    const RunResult r = tmux({"display-message", "-p", "-t", "t", "#{window_bell_flag}"});
+    return r.out.rfind("1", 0) == 0;
+}
+
 bool TmuxSession::running() {
     const RunResult r = tmux({"display-message", "-p", "-t", "t", "#{pane_dead}"});
     return r.status == 0 && r.out.rfind("0", 0) == 0;

@@ -81,6 +81,16 @@ class TmuxSession {
     bool wait_file(const std::string& path, const std::function<bool(const std::string&)>& pred,
                    int timeout_ms = 15000);
     void resize(int cols, int rows);
+    // The terminal cursor: position from 1, and whether it is shown.
+    struct Cursor {
+        int row = 0;
+        int col = 0;
+        bool visible = false;
+        bool operator==(const Cursor&) const = default;
+    };
+    Cursor cursor();
+    // True once the program has rung the terminal bell.
+    bool rang_bell();
     // Waits for the command to end; its exit status (128 + signal when killed), -1 on timeout.
     int wait_exit(int timeout_ms = 15000);
     bool running();
