@@ -1,7 +1,11 @@
 // IndexedFile on SQLite: the data file is the connection's main schema, key file n is attached
-// as schema "kn". The cursor is (key, mode, key bytes, position) and every read re-seeks from it
-// with a cached statement, so nothing is left stepping between calls and writes cannot disturb
-// it. Every write is one BEGIN IMMEDIATE transaction over main and all key schemas.
+// as schema "kn".
+//
+// Invariants: the cursor is (key, mode, key bytes, position); reads seek from it with cached
+// statements and never leave one stepping, so writes cannot disturb it. Entries fetched ahead of
+// the cursor are a cache, valid only within one read transaction and until the next write or
+// cursor change. Every write is one BEGIN IMMEDIATE transaction over main and all key schemas,
+// and stamps every key file with the data file's new change counter.
 #include "runtime/isam/indexed_file.h"
 
 #include <sys/stat.h>
@@ -10,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "runtime/isam/bulk.h"
