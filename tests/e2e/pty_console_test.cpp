@@ -238,6 +238,25 @@ TEST(PtyConsole, EscDelayComesFromTheEnvironment) {
     EXPECT_EQ(t.log().substr(t.log().find('\n') + 1), "262\n81\n");
 }
 
+// After the first drawing only what changed is sent: a key changes one row of the demo.
+TEST(PtyConsole, OnlyChangedCellsAreSent) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    t.send("x");
+    ASSERT_TRUE(t.read_until("last key 120"));
+    const std::size_t mark = t.out().size();
+    t.send("y");
+    EXPECT_TRUE(t.wait_log("\n121\n"));
+    t.send("Q");
+    t.finish();
+    // The new digit, then the way out: far from the thousands of bytes of a whole screen.
+    const std::string since = t.out().substr(mark);
+    EXPECT_LT(since.size(), 300u) << since;
+    EXPECT_NE(since.find('1'), std::string::npos);
+}
+
 TEST(PtyConsole, FatalSignalUndoesEverything) {
     PtyDemo t;
     ASSERT_TRUE(t.read_until(kQuery));
