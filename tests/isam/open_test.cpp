@@ -232,3 +232,41 @@ TEST(Open, ReadOnlyFolder) {
 
 }  // namespace
 }  // namespace isam_test
+
+namespace isam_test {
+namespace {
+
+// A file left in WAL mode by another program is put back to a rollback journal on open, since
+// writes over several files are atomic only with one.
+TEST(Open, KeyFileInWalModeGetsARollbackJournal) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A"), rec("B")});
+    fs::path k2 = rt::key_file_path(layout(), dir.path(), 2);
+    raw_sql(k2, "PRAGMA journal_mode=WAL");
+    ASSERT_EQ(file_bytes(k2)[18], 2);  // the header's WAL marker
+    {
+        Open f(dir.path());
+        ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+        f.buf = rec("C", "G");
+        f.file.add();
+        EXPECT_EQ(f.file.error_number(), 0);
+    }
+    EXPECT_EQ(file_bytes(k2)[18], 1);
+    EXPECT_FALSE(fs::exists(k2.string() + "-wal"));
+    EXPECT_TRUE(rt::check_file(layout(), dir.path()).consistent());
+}
+
+// Closing releases the file for other programs.
+TEST(Open, CloseLetsAnotherProgramWrite) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A")});
+    Open f(dir.path());
+    f.file.set_start(KEY_NAME);
+    f.file.next();
+    f.file.close();
+    EXPECT_NO_THROW(
+        raw_sql(rt::data_file_path(layout(), dir.path()), "UPDATE records SET NUM=5 WHERE pos=1"));
+}
+
+}  // namespace
+}  // namespace isam_test
