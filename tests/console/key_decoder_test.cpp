@@ -200,6 +200,25 @@ const Row kGarbage[] = {
 INSTANTIATE_TEST_SUITE_P(Garbage, KeyTable, ::testing::ValuesIn(kGarbage),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every row of both tables in one stream, one byte at a time: no row leaves state behind that
+// changes the next. (Rows that end while an ESC still waits are settled by the next byte, so
+// they are left out.)
+TEST(KeyDecoderStream, AllRowsBackToBack) {
+    std::string stream;
+    Events want;
+    auto add = [&](const Row& r) {
+        KeyDecoder probe;
+        probe.feed(r.bytes);
+        if (probe.pending() != KeyDecoder::Pending::None) return;
+        stream += r.bytes;
+        want.insert(want.end(), r.want.begin(), r.want.end());
+    };
+    for (const auto& r : kRows) add(r);
+    for (const auto& r : kGarbage) add(r);
+    EXPECT_EQ(decode_bytewise(stream), want);
+    EXPECT_EQ(decode(stream), want);
+}
+
 TEST(KeyDecoderWait, LoneEscWaitsForTheDelay) {
     KeyDecoder d;
     d.feed('\x1b');
