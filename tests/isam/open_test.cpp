@@ -155,6 +155,24 @@ TEST(Open, DataFileOfAnotherKindIsInvalid) {
     EXPECT_FALSE(f.file.is_open());
 }
 
+TEST(Open, EmptyOrForeignDataFileIsInvalidNotEmpty) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A")});
+    put_bytes(data(dir), "");  // cut to nothing, say by a full disk
+    Open f(dir.path());
+    EXPECT_EQ(f.file.error_number(), rt::err::kInvalidDataFile);
+    EXPECT_EQ(file_bytes(data(dir)), "");  // left as found
+
+    fs::remove(data(dir));
+    sqlite3* db = nullptr;  // a database another program made, without our tables
+    sqlite3_open(data(dir).c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE records(pos INTEGER PRIMARY KEY, NAME TEXT)", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    f.file.open();
+    EXPECT_EQ(f.file.error_number(), rt::err::kInvalidDataFile);
+}
+
 TEST(Open, DataFileWithAnotherLayoutIsInvalid) {
     rt::TempDir dir;
     make_file(dir.path(), {rec("A")});
