@@ -171,32 +171,39 @@ TEST(PtyConsole, KeysTypedDuringTheQueryAreKept) {
     t.finish();
 }
 
-// Ctrl-Z without a shell to continue the program: the terminal is handed back and taken again
-// at once, in the right order, and the screen is drawn again.
-TEST(PtyConsole, CtrlZGivesTheTerminalBackAndTakesItAgain) {
-    PtyDemo t;
-    ASSERT_TRUE(t.read_until(kQuery));
-    t.send("\x1b[?62c");
-    ASSERT_TRUE(t.read_until("Console demo"));
-    const std::size_t mark = t.out().size();
-    t.send("\x1a");
-    ASSERT_TRUE(t.read_until("Console demo", mark));
-    const std::string after = t.out().substr(mark);
-    const auto undo = after.find("\x1b[>4m");
-    const auto leave = after.find(kLeaveAltScreen);
-    const auto enter = after.find("\x1b[?1049h");
-    const auto redo = after.find("\x1b[>4;2m");
-    ASSERT_NE(undo, std::string::npos) << after;
-    ASSERT_NE(leave, std::string::npos);
-    ASSERT_NE(enter, std::string::npos);
-    ASSERT_NE(redo, std::string::npos);
-    EXPECT_LT(undo, leave);
-    EXPECT_LT(leave, enter);
-    EXPECT_LT(enter, redo);
-    t.send("x");
-    EXPECT_TRUE(t.wait_log("\n120\n"));
-    t.send("Q");
-    t.finish();
+// Ctrl-Z (or SIGTSTP from outside) without a shell to continue the program: the terminal is
+// handed back and taken again at once, in the right order, and the screen is drawn again.
+TEST(PtyConsole, SuspendGivesTheTerminalBackAndTakesItAgain) {
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTSTP" : "Ctrl-Z");
+        PtyDemo t;
+        ASSERT_TRUE(t.read_until(kQuery));
+        t.send("\x1b[?62c");
+        ASSERT_TRUE(t.read_until("Console demo"));
+        const std::size_t mark = t.out().size();
+        if (by_signal) {
+            ASSERT_EQ(::kill(std::stoi(t.log().substr(4)), SIGTSTP), 0);
+        } else {
+            t.send("\x1a");
+        }
+        ASSERT_TRUE(t.read_until("Console demo", mark));
+        const std::string after = t.out().substr(mark);
+        const auto undo = after.find("\x1b[>4m");
+        const auto leave = after.find(kLeaveAltScreen);
+        const auto enter = after.find("\x1b[?1049h");
+        const auto redo = after.find("\x1b[>4;2m");
+        ASSERT_NE(undo, std::string::npos) << after;
+        ASSERT_NE(leave, std::string::npos);
+        ASSERT_NE(enter, std::string::npos);
+        ASSERT_NE(redo, std::string::npos);
+        EXPECT_LT(undo, leave);
+        EXPECT_LT(leave, enter);
+        EXPECT_LT(enter, redo);
+        t.send("x");
+        EXPECT_TRUE(t.wait_log("\n120\n"));
+        t.send("Q");
+        t.finish();
+    }
 }
 
 TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {
