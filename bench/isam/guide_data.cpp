@@ -41,7 +41,12 @@ void set(rt::Text<N>& t, const std::string& utf8) {
 
 fs::path root() {
     const char* env = std::getenv("GUIARADIO_BENCH_DIR");
-    fs::path p = env != nullptr ? fs::path(env) : fs::current_path() / "bench-data";
+    // By default beside the benchmark program, inside the (ignored) build folder.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    fs::path p = env != nullptr ? fs::path(env)
+                 : ec           ? fs::current_path() / "bench-data"
+                                : exe.parent_path() / "bench-data";
     fs::create_directories(p);
     return p;
 }

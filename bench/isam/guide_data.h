@@ -22,8 +22,8 @@ std::string join(const Parts&... parts) {
 // repeat as in a real guide.
 GradioRecord guide_record(std::int64_t i);
 
-// Folder holding GRADIO.DAT and its key files for a guide of n records (made once, then kept
-// under the benchmark's working folder).
+// Folder holding GRADIO.DAT and its key files for a guide of n records (made once, then kept in
+// bench-data beside the benchmark program, or in $GUIARADIO_BENCH_DIR).
 const std::filesystem::path& guide_dir(std::int64_t n);
 // Path of the baseline database for n records: the same rows in a table `records` with
 // CREATE INDEX on each key's columns.

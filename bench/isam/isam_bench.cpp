@@ -3,7 +3,8 @@
 //
 //   make bench && build-bench/bench/isam/isam_bench
 //
-// The guides are made once under ./bench-data (or $GUIARADIO_BENCH_DIR) and reused.
+// The guides are made once in bench-data beside the program (or $GUIARADIO_BENCH_DIR) and
+// reused; the first run spends a minute or two making them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
