@@ -206,6 +206,22 @@ TEST(PtyConsole, SuspendGivesTheTerminalBackAndTakesItAgain) {
     }
 }
 
+// Stopped and continued by someone else (SIGSTOP, SIGCONT): the screen is drawn again in full,
+// since the terminal may have been used in between.
+TEST(PtyConsole, ContinuedAfterAStopRepaints) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    const int pid = std::stoi(t.log().substr(4));
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const std::size_t mark = t.out().size();
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(t.read_until("Console demo", mark));
+    t.send("Q");
+    t.finish();
+}
+
 TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {
     PtyDemo t;
     ASSERT_TRUE(t.read_until(kQuery));
