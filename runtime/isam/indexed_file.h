@@ -7,6 +7,9 @@
 // Errors are values: every operation sets error_number()/error_text() (0 and "" on success) and
 // none throws. The cursor is a key value plus record position, so writes never invalidate it.
 //
+// Reads share one read transaction, held from the first read until the next write or close():
+// other programs may read the files meanwhile, but their writes wait (single-user use).
+//
 // Key order: key bytes are the components' bytes one after the other with a-z upper-cased,
 // compared byte by byte; equal keys follow in record-position order; a record whose components
 // are all blank (texts all blanks, numbers 0) is left out of that key.
