@@ -408,12 +408,13 @@ void KeyDecoder::modified_char(std::uint32_t code, int mods) {
                 return;
         }
     }
-    if (alt) return;  // Alt with a character gives no character on the PC
     if (code < 0x20) {
-        // A control byte as a key code: decode it as if it had come alone.
+        // A control byte (Alt held, or as a key code): read as if it had come alone, so that
+        // Ctrl-C is Ctrl-Break however it comes.
         ground(static_cast<unsigned char>(code));
         return;
     }
+    if (alt) return;  // Alt with a character gives no character on the PC
     if (shift && code >= 'a' && code <= 'z') code -= 32;
     typed_char(static_cast<char32_t>(code));
 }
