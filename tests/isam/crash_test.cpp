@@ -89,16 +89,19 @@ TEST(Crash, KilledWriterLosesNothingCommitted) {
         std::string intent;
         char line[256];
         int confirmed = 0;
+        bool killed = false;
+        // Reads to the end of the pipe, also after the kill: whatever the writer reported
+        // before it died counts, so the write in flight is the last one announced.
         while (std::fgets(line, sizeof line, in) != nullptr) {
             std::string l(line);
             if (l[0] == 'I') {
                 intent = l;
-                if (confirmed >= wait_for) {
+                if (!killed && confirmed >= wait_for) {
                     // Kill somewhere inside this write: after a random short spin.
                     volatile unsigned sink = 0;
                     for (unsigned spin = rng() % 200000; spin > 0; --spin) sink = sink + spin;
                     ::kill(pid, SIGKILL);
-                    break;
+                    killed = true;
                 }
                 continue;
             }
