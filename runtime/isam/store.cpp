@@ -242,7 +242,7 @@ Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::p
     int rc = db.open(path.string(), read_only);
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
     Status s = read_data_meta(db.get(), layout, meta);
-    if (s.ok() && !read_only) s = set_durable(db.get(), "main");
+    if (s.ok()) s = set_durable(db.get(), "main");
     if (!s.ok() && s.number == err::kIoError &&
         s.detail.find("not a database") != std::string::npos)
         s = make_status(err::kInvalidDataFile, s.detail);
@@ -291,7 +291,6 @@ Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std
     st.bind_text(1, file_uri(path.string(), read_only ? "ro" : "rw"));
     int rc = st.step();
     if (rc != SQLITE_DONE) return sqlite_status(rc, db, path.filename().string());
-    if (read_only) return {};
     return set_durable(db, schema);
 }
 
