@@ -153,6 +153,7 @@ void TerminalConsole::probe_kitty() {
 }
 
 void TerminalConsole::start_key_reporting() {
+    reporting_ = true;
     if (kitty_) {
         write_raw("\x1b[>1u");
         undo_keys_ = "\x1b[<u";
@@ -367,8 +368,8 @@ void TerminalConsole::suspend() {
 
 void TerminalConsole::resume() {
     reset_prog_mode();
-    wrefresh(stdscr);  // back on the alternate screen
-    start_key_reporting();
+    wrefresh(stdscr);                       // back on the alternate screen
+    if (reporting_) start_key_reporting();  // else the start has not asked for it yet
     terminal_signals::take_continue();
     update_size();
     present();

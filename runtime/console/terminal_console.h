@@ -79,7 +79,8 @@ class TerminalConsole final : public Console {
     bool kitty_ = false;
     bool kitty_reply_ = false;
     bool device_reply_ = false;
-    std::string undo_keys_;  // the sequence that switches modified-key reporting off again
+    std::string undo_keys_;   // the sequence that switches modified-key reporting off again
+    bool reporting_ = false;  // modified-key reporting has been asked for
 
     int term_rows_ = 0;
     int term_cols_ = 0;

@@ -206,6 +206,21 @@ TEST(PtyConsole, SuspendGivesTheTerminalBackAndTakesItAgain) {
     }
 }
 
+// Ctrl-Z while the start still waits for the terminal's answers: the resume does not ask for
+// key reporting of its own, so the kitty protocol chosen afterwards is the only one to undo.
+TEST(PtyConsole, SuspendDuringTheStartAsksForOneProtocolOnly) {
+    PtyDemo t;
+    ASSERT_TRUE(t.read_until(kQuery));
+    t.send("\x1a");
+    ASSERT_TRUE(t.read_until(kLeaveAltScreen));  // handed back (and at once taken again)
+    t.send("\x1b[?0u\x1b[?62c");
+    ASSERT_TRUE(t.read_until("Console demo"));
+    t.send("Q");
+    t.finish();
+    EXPECT_EQ(t.out().find("\x1b[>4;2m"), std::string::npos);
+    EXPECT_NE(t.out().find("\x1b[>1u"), std::string::npos);
+}
+
 // Stopped and continued by someone else (SIGSTOP, SIGCONT): the screen is drawn again in full,
 // since the terminal may have been used in between.
 TEST(PtyConsole, ContinuedAfterAStopRepaints) {
