@@ -61,8 +61,8 @@ Status sqlite_status(int rc, sqlite3* db, std::string_view what) {
         case SQLITE_PERM:
         case SQLITE_AUTH:
             return make_status(err::kAccessDenied, detail);
-        case SQLITE_CANTOPEN:
-            return make_status(err::kFileNotFound, detail);
+        case SQLITE_CANTOPEN:  // looked for with stat() first, so it is there
+            return make_status(err::kAccessDenied, detail);
         case SQLITE_NOTADB:
             return make_status(err::kInvalidDataFile, detail);
         case SQLITE_FULL:

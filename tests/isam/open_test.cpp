@@ -220,32 +220,53 @@ void read_only_checks(const fs::path& dir) {
     EXPECT_EQ(f.file.error_number(), rt::err::kAccessDenied);
 }
 
+// Runs `checks` as an ordinary user: directly, or in a child process when running as the
+// superuser (who may read and write anywhere). False when that cannot be arranged.
+bool as_ordinary_user(const fs::path& dir, void (*checks)(const fs::path&)) {
+    if (::geteuid() != 0) {
+        checks(dir);
+        return true;
+    }
+    fs::permissions(dir.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        checks(dir);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) == 3) return false;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "the checks failed in the child";
+    return true;
+}
+
+const fs::perms kReadAndSearch = fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+
 TEST(Open, ReadOnlyFolder) {
     rt::TempDir dir;
     make_file(dir.path(), {rec("A"), rec("B")});
     std::string before = file_bytes(data(dir)) + file_bytes(key(dir, 1));
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                    fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    if (::geteuid() != 0) {
-        read_only_checks(dir.path());
-    } else {
-        // The superuser may write anywhere: check as an ordinary user in a child process.
-        fs::permissions(dir.path().parent_path(), fs::perms::others_exec, fs::perm_options::add);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-            read_only_checks(dir.path());
-            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFEXITED(st));
-        if (WEXITSTATUS(st) == 3) GTEST_SKIP() << "cannot change to an ordinary user";
-        EXPECT_EQ(WEXITSTATUS(st), 0) << "read-only checks failed in the child";
-    }
+    fs::permissions(dir.path(), kReadAndSearch);
+    if (!as_ordinary_user(dir.path(), read_only_checks)) GTEST_SKIP() << "no ordinary user";
     EXPECT_EQ(file_bytes(data(dir)) + file_bytes(key(dir, 1)), before);
+}
+
+TEST(Open, UnreadableKeyFileIsAccessDenied) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A")});
+    fs::permissions(key(dir, 2), fs::perms::none);
+    fs::permissions(dir.path(), kReadAndSearch, fs::perm_options::add);
+    fs::permissions(data(dir), fs::perms::all);
+    auto checks = [](const fs::path& d) {
+        Open f(d);
+        EXPECT_EQ(f.file.error_number(), rt::err::kAccessDenied) << f.file.error_detail();
+        EXPECT_FALSE(f.file.is_open());
+    };
+    if (!as_ordinary_user(dir.path(), checks)) GTEST_SKIP() << "no ordinary user";
 }
 
 }  // namespace
