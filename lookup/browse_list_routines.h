@@ -53,18 +53,18 @@ template <class Row>
 void BrowseList<Row>::run() {
     SAVED_REQUEST = REQUEST;
 
-    rt::WindowSpec spec = def_.window;
+    rt::WindowSpec desc = def_.window;
     if (def_.locator) {
         const LocatorSpec& loc = *def_.locator;
-        spec.elements.push_back(rt::field(
+        desc.elements.push_back(rt::field(
             loc.row, loc.col, loc.width,
             [this, &loc] { return rt::fit(LOCATOR, static_cast<std::size_t>(loc.width)); },
             loc.color));
     }
     const ListLayout& lay = def_.list;
-    spec.elements.push_back(rt::stop_zero(lay.row, lay.bar_col));  // the first stop
-    spec.elements.push_back(rt::stop_zero(lay.row, lay.bar_col));  // the stop before the list
-    spec.elements.push_back(rt::stop_list(rt::ListSpec{
+    desc.elements.push_back(rt::stop_zero(lay.row, lay.bar_col));  // the first stop
+    desc.elements.push_back(rt::stop_zero(lay.row, lay.bar_col));  // the stop before the list
+    desc.elements.push_back(rt::stop_list(rt::ListSpec{
         .row = lay.row,
         .rows = lay.rows,
         .bar_col = lay.bar_col,
@@ -75,7 +75,7 @@ void BrowseList<Row>::run() {
     }));
     constexpr int kFirstStop = 1, kBeforeList = 2, kList = 3;
 
-    rt::Window window(std::move(spec));
+    rt::Window window(std::move(desc));
     window_ = &window;
     window.hide_cursor();
     SEL_ROW = 1;

@@ -124,8 +124,8 @@ bool write_record() {
 
 void FORM_SEN() {
     constexpr int kFirstStop = 1, kConfirm = 2, kWrite = 3;
-    static const rt::WindowSpec spec = form_window();
-    rt::Window window(spec);
+    static const rt::WindowSpec desc = form_window();
+    rt::Window window(desc);
     window.hide_cursor();
     window.display();
     for (;;) {

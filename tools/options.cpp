@@ -15,7 +15,7 @@ int usage_error(std::string_view command, std::string_view reason) {
 }
 
 std::optional<Options> parse_options(std::string_view command, std::span<const std::string> args,
-                                     std::span<const OptionSpec> specs) {
+                                     std::span<const OptionSpec> descs) {
     Options out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -33,10 +33,10 @@ std::optional<Options> parse_options(std::string_view command, std::span<const s
             inline_value = std::string(name.substr(eq + 1));
             name = name.substr(0, eq);
         }
-        const OptionSpec* spec = nullptr;
-        for (const auto& s : specs)
-            if (s.name == name) spec = &s;
-        if (!spec) {
+        const OptionSpec* desc = nullptr;
+        for (const auto& s : descs)
+            if (s.name == name) desc = &s;
+        if (!desc) {
             usage_error(command, "unknown option '--" + std::string(name) + "'");
             return std::nullopt;
         }
@@ -45,7 +45,7 @@ std::optional<Options> parse_options(std::string_view command, std::span<const s
             return std::nullopt;
         }
         std::string value;
-        if (spec->takes_value) {
+        if (desc->takes_value) {
             if (inline_value) {
                 value = *inline_value;
             } else if (i + 1 < args.size()) {

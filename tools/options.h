@@ -30,10 +30,10 @@ struct Options {
     }
 };
 
-// Parses `args` against `specs` (--help is always accepted). On a usage error writes
+// Parses `args` against `descs` (--help is always accepted). On a usage error writes
 // "guiaradio-data <command>: <reason>" and a hint to stderr and returns nullopt.
 std::optional<Options> parse_options(std::string_view command, std::span<const std::string> args,
-                                     std::span<const OptionSpec> specs);
+                                     std::span<const OptionSpec> descs);
 
 // Writes a usage error for `command` to stderr and returns kExitUsage.
 int usage_error(std::string_view command, std::string_view reason);

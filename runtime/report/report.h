@@ -35,7 +35,7 @@ struct ReportSpec {
 class Report {
   public:
     // The device and the structures must outlive the report.
-    Report(Printer& device, ReportSpec spec) : device_(device), spec_(spec) {}
+    Report(Printer& device, ReportSpec desc) : device_(device), spec_(desc) {}
 
     void open();
     // False when the structure was not written (the device failure was abandoned).

@@ -94,11 +94,11 @@ Element stop_menu(int row, int col, Text<32>* var, std::vector<MenuItem> items) 
     return e;
 }
 
-Element stop_list(ListSpec spec) {
-    Element e = make(Element::Kind::StopList, spec.row, spec.bar_col);
-    e.rows = spec.rows;
-    e.cols = spec.bar_width;
-    e.list = std::make_shared<ListSpec>(std::move(spec));
+Element stop_list(ListSpec desc) {
+    Element e = make(Element::Kind::StopList, desc.row, desc.bar_col);
+    e.rows = desc.rows;
+    e.cols = desc.bar_width;
+    e.list = std::make_shared<ListSpec>(std::move(desc));
     return e;
 }
 

@@ -32,7 +32,7 @@ bool handed_over(int key) {
 }  // namespace
 
 const ListSpec* Window::Impl::list_spec() const {
-    for (const Element& e : spec.elements)
+    for (const Element& e : desc.elements)
         if (e.kind == Element::Kind::StopList && e.list) return e.list.get();
     return nullptr;
 }

@@ -47,7 +47,7 @@ int upper(unsigned char c) {
 }  // namespace
 
 void Window::Impl::build_menu(std::size_t index) {
-    const Element& e = spec.elements[index];
+    const Element& e = desc.elements[index];
     MenuState& m = menus[index];
     for (const MenuItem& it : e.items) {
         MenuItemState s;
@@ -85,7 +85,7 @@ void Window::Impl::draw_menu(std::size_t index) {
 }
 
 int Window::Impl::menu_item_matching_var(std::size_t index) const {
-    const Element& e = spec.elements[index];
+    const Element& e = desc.elements[index];
     const MenuState& m = menus[index];
     if (e.menu_var)
         for (std::size_t i = 0; i < m.items.size(); ++i)
@@ -94,7 +94,7 @@ int Window::Impl::menu_item_matching_var(std::size_t index) const {
 }
 
 void Window::Impl::choose_item(std::size_t index, int item) {
-    const Element& e = spec.elements[index];
+    const Element& e = desc.elements[index];
     MenuState& m = menus[index];
     m.highlighted = item;
     draw_menu(index);

@@ -18,15 +18,15 @@ constexpr std::size_t kMessageMax = 46;
 
 // Shows the box with `line` (code page 850) above `keys` (UTF-8); true on Enter, false on Esc.
 bool ask(std::string_view line, std::string_view keys) {
-    WindowSpec spec;
-    spec.row = (kRows - kBoxRows) / 2 + 1;
-    spec.col = (kCols - kBoxCols) / 2 + 1;
-    spec.rows = kBoxRows;
-    spec.cols = kBoxCols;
-    spec.color = kBoxColour;
-    spec.elements = frame(1, 1, kBoxRows, kBoxCols, true);
-    spec.elements.push_back(text(5, 2, centre(keys, kBoxCols - 2)));
-    Window w(std::move(spec));
+    WindowSpec desc;
+    desc.row = (kRows - kBoxRows) / 2 + 1;
+    desc.col = (kCols - kBoxCols) / 2 + 1;
+    desc.rows = kBoxRows;
+    desc.cols = kBoxCols;
+    desc.color = kBoxColour;
+    desc.elements = frame(1, 1, kBoxRows, kBoxCols, true);
+    desc.elements.push_back(text(5, 2, centre(keys, kBoxCols - 2)));
+    Window w(std::move(desc));
     w.show(3, 2, centre(line, kBoxCols - 2), kMessageColour);
     w.hide_cursor();
     Console& c = console();

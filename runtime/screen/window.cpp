@@ -48,22 +48,22 @@ void set_cursor(const CursorState& c) {
 }
 
 int Window::Impl::base_colour(int row, int col) const {
-    for (auto it = spec.elements.rbegin(); it != spec.elements.rend(); ++it) {
+    for (auto it = desc.elements.rbegin(); it != desc.elements.rend(); ++it) {
         const Element& a = *it;
         if (a.kind == Element::Kind::Area && row >= a.row && row < a.row + a.rows && col >= a.col &&
             col < a.col + a.cols && a.color != kInherit)
             return a.color;
     }
-    return spec.color;
+    return desc.color;
 }
 
 void Window::Impl::put(int row, int col, std::string_view bytes, int attr) {
-    if (row < 1 || row > spec.rows) return;
+    if (row < 1 || row > desc.rows) return;
     ScreenBuffer& s = console().screen();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         int c = col + static_cast<int>(i);
         if (c < 1) continue;
-        if (c > spec.cols) break;
+        if (c > desc.cols) break;
         int sr = screen_row(row), sc = screen_col(c);
         if (ScreenBuffer::inside(sr, sc))
             s.at(sr, sc) =
@@ -101,12 +101,12 @@ void Window::Impl::draw_field(const Element& e) {
 }
 
 void Window::Impl::draw(std::size_t index) {
-    const Element& e = spec.elements[index];
+    const Element& e = desc.elements[index];
     switch (e.kind) {
         case Element::Kind::Area:
             for (int r = e.row; r < e.row + e.rows; ++r)
                 put(r, e.col, std::string(static_cast<std::size_t>(std::max(e.cols, 0)), ' '),
-                    e.color == kInherit ? spec.color : e.color);
+                    e.color == kInherit ? desc.color : e.color);
             break;
         case Element::Kind::Text:
             for (int r = e.row; r < e.row + std::max(e.rows, 1); ++r)
@@ -155,29 +155,29 @@ bool Window::Impl::active_field(int& row, int& col, int& width) {
     return true;
 }
 
-Window::Window(WindowSpec spec) : impl_(std::make_unique<Impl>()) {
+Window::Window(WindowSpec desc) : impl_(std::make_unique<Impl>()) {
     Impl& w = *impl_;
-    w.spec = std::move(spec);
-    if (w.spec.row == 0 && w.spec.col == 0) {
+    w.desc = std::move(desc);
+    if (w.desc.row == 0 && w.desc.col == 0) {
         int fr = 0, fc = 0, fw = 0;
         Placement p{};
         if (!window_stack().empty() && window_stack().back()->active_field(fr, fc, fw))
-            p = place(w.spec.rows, w.spec.cols, fr, fc, fw);
+            p = place(w.desc.rows, w.desc.cols, fr, fc, fw);
         else  // no calling field: centred
-            p = Placement{w.spec.rows >= kRows ? 1 : (kRows - w.spec.rows) / 2 + 1,
-                          w.spec.cols >= kCols ? 1 : (kCols - w.spec.cols) / 2 + 1};
+            p = Placement{w.desc.rows >= kRows ? 1 : (kRows - w.desc.rows) / 2 + 1,
+                          w.desc.cols >= kCols ? 1 : (kCols - w.desc.cols) / 2 + 1};
         w.top = p.row;
         w.left = p.col;
     } else {
-        w.top = w.spec.row;
-        w.left = w.spec.col;
+        w.top = w.desc.row;
+        w.left = w.desc.col;
     }
 
-    std::size_t n = w.spec.elements.size();
+    std::size_t n = w.desc.elements.size();
     w.texts.resize(n);
     w.menus.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Element& e = w.spec.elements[i];
+        Element& e = w.desc.elements[i];
         if (e.kind == Element::Kind::Text) w.texts[i] = cp850_from_utf8(e.text);
         if (e.kind == Element::Kind::StopMenu) w.build_menu(i);
         if (is_stop(e.kind)) w.stops.push_back(static_cast<int>(i));
@@ -188,8 +188,8 @@ Window::Window(WindowSpec spec) : impl_(std::make_unique<Impl>()) {
     ScreenBuffer& s = console().screen();
     w.save_row = std::max(w.top, 1);
     w.save_col = std::max(w.left, 1);
-    w.save_rows = std::max(0, std::min(w.top + w.spec.rows - 1, kRows) - w.save_row + 1);
-    w.save_cols = std::max(0, std::min(w.left + w.spec.cols - 1, kCols) - w.save_col + 1);
+    w.save_rows = std::max(0, std::min(w.top + w.desc.rows - 1, kRows) - w.save_row + 1);
+    w.save_cols = std::max(0, std::min(w.left + w.desc.cols - 1, kCols) - w.save_col + 1);
     w.saved.reserve(static_cast<std::size_t>(w.save_rows * w.save_cols));
     for (int r = 0; r < w.save_rows; ++r)
         for (int c = 0; c < w.save_cols; ++c)
@@ -202,9 +202,9 @@ Window::Window(WindowSpec spec) : impl_(std::make_unique<Impl>()) {
     w.cursor_was_row = cs.row;
     w.cursor_was_col = cs.col;
 
-    if (!w.spec.from_beneath)
+    if (!w.desc.from_beneath)
         s.fill(w.save_row, w.save_col, w.save_rows, w.save_cols,
-               static_cast<unsigned char>(w.spec.color));
+               static_cast<unsigned char>(w.desc.color));
     for (std::size_t i = 0; i < n; ++i) w.draw(i);
     window_stack().push_back(impl_.get());
 }
@@ -277,7 +277,7 @@ void Window::clear_armed() {
 
 void Window::display() {
     Impl& w = *impl_;
-    for (const Element& e : w.spec.elements) {
+    for (const Element& e : w.desc.elements) {
         if (e.kind == Element::Kind::Field) w.draw_field(e);
         if (e.kind == Element::Kind::StopEntry) w.draw_entry(e);
     }
@@ -285,8 +285,8 @@ void Window::display() {
 
 void Window::update() {
     Impl& w = *impl_;
-    for (std::size_t i = 0; i < w.spec.elements.size(); ++i) {
-        const Element& e = w.spec.elements[i];
+    for (std::size_t i = 0; i < w.desc.elements.size(); ++i) {
+        const Element& e = w.desc.elements[i];
         if (e.kind == Element::Kind::StopEntry && e.entry_var)
             *e.entry_var = static_cast<char>(w.cell(e.row, e.col).ch);
         if (e.kind == Element::Kind::StopMenu && e.menu_var && w.menus[i].highlighted >= 0)
@@ -308,7 +308,7 @@ void Window::scroll(int row, int col, int rows, int cols, int n) {
     Impl& w = *impl_;
     // Clip the area to the window before scrolling the screen.
     int r0 = std::max(row, 1), c0 = std::max(col, 1);
-    int r1 = std::min(row + rows - 1, w.spec.rows), c1 = std::min(col + cols - 1, w.spec.cols);
+    int r1 = std::min(row + rows - 1, w.desc.rows), c1 = std::min(col + cols - 1, w.desc.cols);
     if (r1 < r0 || c1 < c0) return;
     console().screen().scroll(w.screen_row(r0), w.screen_col(c0), r1 - r0 + 1, c1 - c0 + 1, n);
 }

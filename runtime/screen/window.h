@@ -110,7 +110,7 @@ Element stop_zero(int row, int col);
 Element stop_entry(int row, int col, char* var, int color = kInherit, int edit_color = kInherit);
 // The menu field itself sits at (row, col) with no width (what placement of called windows uses).
 Element stop_menu(int row, int col, Text<32>* var, std::vector<MenuItem> items);
-Element stop_list(ListSpec spec);
+Element stop_list(ListSpec desc);
 Element stop_pause(int row, int col);
 
 // Joins elements and element lists (such as frame()) into one table, in the order given.
@@ -148,7 +148,7 @@ class Window {
   public:
     // Opens the window: saves the covered cells, clears them (unless from_beneath), draws every
     // element (display fields and entries show their values) and makes it the active window.
-    explicit Window(WindowSpec spec);
+    explicit Window(WindowSpec desc);
     // Closes the window: restores the covered cells and makes the caller's window active again.
     ~Window();
     Window(const Window&) = delete;

@@ -36,7 +36,7 @@ struct MenuState {
 enum class StopOutcome { EndHere, EndForward, BackNearest, BackPrevious };
 
 struct Window::Impl {
-    WindowSpec spec;
+    WindowSpec desc;
     int top = 1, left = 1;
     std::vector<std::string> texts;  // code page 850 text of each element (Text elements)
     std::vector<int> stops;          // element index of each stop
@@ -60,7 +60,7 @@ struct Window::Impl {
     int screen_row(int row) const { return top + row - 1; }
     int screen_col(int col) const { return left + col - 1; }
     bool inside(int row, int col) const {
-        return row >= 1 && row <= spec.rows && col >= 1 && col <= spec.cols;
+        return row >= 1 && row <= desc.rows && col >= 1 && col <= desc.cols;
     }
     // The colour of the last colour area containing the cell, else the window colour.
     int base_colour(int row, int col) const;
@@ -80,7 +80,7 @@ struct Window::Impl {
 
     // Stops.
     int stop_count() const { return static_cast<int>(stops.size()); }
-    Element& stop(int n) { return spec.elements[stops[n - 1]]; }
+    Element& stop(int n) { return desc.elements[stops[n - 1]]; }
     int next(int n) const { return n < stop_count() ? n + 1 : n; }
     int nearest_asked_before(int n) const;
     bool is_armed(int key) const;

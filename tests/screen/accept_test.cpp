@@ -37,35 +37,35 @@ struct StopsWindow {
 
     explicit StopsWindow(const std::string& layout) {
         entries.fill(' ');
-        WindowSpec spec;
-        spec.row = 1;
-        spec.col = 1;
-        spec.rows = 20;
-        spec.cols = 60;
+        WindowSpec desc;
+        desc.row = 1;
+        desc.col = 1;
+        desc.rows = 20;
+        desc.cols = 60;
         for (std::size_t i = 0; i < layout.size(); ++i) {
             int row = static_cast<int>(i) + 1;
             switch (layout[i]) {
                 case 'Z':
-                    spec.elements.push_back(stop_zero(row, 1));
+                    desc.elements.push_back(stop_zero(row, 1));
                     break;
                 case 'E':
-                    spec.elements.push_back(stop_entry(row, 2, &entries[i]));
+                    desc.elements.push_back(stop_entry(row, 2, &entries[i]));
                     break;
                 case 'M':
-                    spec.elements.push_back(stop_menu(
+                    desc.elements.push_back(stop_menu(
                         row, 30, &menu_var,
                         {{10, 30, "UNO", 0x1B}, {11, 30, "DOS", 0x1B}, {12, 30, "TRES", 0x1B}}));
                     break;
                 case 'P':
-                    spec.elements.push_back(stop_pause(row, 1));
+                    desc.elements.push_back(stop_pause(row, 1));
                     break;
                 case 'L':
-                    spec.elements.push_back(stop_list(ListSpec{
+                    desc.elements.push_back(stop_list(ListSpec{
                         14, 5, 40, 10, {{40, 10, 0x71}}, &sel_row, [this] { return filled; }}));
                     break;
             }
         }
-        w = std::make_unique<Window>(std::move(spec));
+        w = std::make_unique<Window>(std::move(desc));
     }
 };
 

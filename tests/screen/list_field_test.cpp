@@ -24,17 +24,17 @@ struct ListWindow {
     std::unique_ptr<Window> w;
     explicit ListWindow(int filled_rows, int start_row = 1)
         : sel_row(start_row), filled(filled_rows) {
-        WindowSpec spec;
-        spec.row = 3;
-        spec.col = 5;
-        spec.rows = 12;
-        spec.cols = 40;
-        spec.color = 0x71;
-        spec.elements = {
+        WindowSpec desc;
+        desc.row = 3;
+        desc.col = 5;
+        desc.rows = 12;
+        desc.cols = 40;
+        desc.color = 0x71;
+        desc.elements = {
             stop_zero(1, 1),
             stop_list(ListSpec{
                 3, 5, 2, 20, {{2, 8}, {12, 10, 0x7E}}, &sel_row, [this] { return filled; }})};
-        w = std::make_unique<Window>(std::move(spec));
+        w = std::make_unique<Window>(std::move(desc));
         for (int r = 1; r <= filled; ++r)
             w->list_row(r, {"row" + std::to_string(r), "value" + std::to_string(r)});
         w->accept();  // the zero-width stop; the next accept is on the list

@@ -37,12 +37,12 @@ struct MenuWindow {
     std::unique_ptr<Window> w;
     explicit MenuWindow(std::vector<MenuItem> its, std::string_view initial = "")
         : var(initial), items(std::move(its)) {
-        WindowSpec spec;
-        spec.row = 1;
-        spec.col = 1;
-        spec.color = 0x1B;
-        spec.elements.push_back(stop_menu(2, 76, &var, items));
-        w = std::make_unique<Window>(std::move(spec));
+        WindowSpec desc;
+        desc.row = 1;
+        desc.col = 1;
+        desc.color = 0x1B;
+        desc.elements.push_back(stop_menu(2, 76, &var, items));
+        w = std::make_unique<Window>(std::move(desc));
     }
     // The item (1-based) drawn in its highlight colour; 0 none, -1 more than one.
     int lit(const ScriptedConsole& con) const {
@@ -147,12 +147,12 @@ TEST_F(MainMenuKeys, ArmedKeyLeavesTheHighlightAsTheScreenValue) {
 // current stop and make one pass; the menu then ends as if Enter were pressed on that item.
 TEST_F(MainMenuKeys, CtrlEnterOnePassChoosesTheHighlightedItem) {
     Text<32> var;
-    WindowSpec spec;
-    spec.row = 1;
-    spec.col = 1;
-    spec.color = 0x1B;
-    spec.elements = {stop_zero(2, 76), stop_zero(2, 76), stop_menu(2, 76, &var, main_items())};
-    Window w(std::move(spec));
+    WindowSpec desc;
+    desc.row = 1;
+    desc.col = 1;
+    desc.color = 0x1B;
+    desc.elements = {stop_zero(2, 76), stop_zero(2, 76), stop_menu(2, 76, &var, main_items())};
+    Window w(std::move(desc));
     con.keys({k::Down, k::Down, k::CtrlEnter});
     std::vector<int> fields;
     int chosen = 0;
@@ -181,11 +181,11 @@ TEST_F(MainMenuKeys, CtrlEnterOnePassChoosesTheHighlightedItem) {
 
 TEST_F(MainMenuKeys, PassChoosesTheFirstItemWhenNoneEqualsTheVariable) {
     Text<32> var("NO SUCH ITEM");
-    WindowSpec spec;
-    spec.row = 1;
-    spec.col = 1;
-    spec.elements = {stop_menu(2, 76, &var, main_items())};
-    Window w(std::move(spec));
+    WindowSpec desc;
+    desc.row = 1;
+    desc.col = 1;
+    desc.elements = {stop_menu(2, 76, &var, main_items())};
+    Window w(std::move(desc));
     w.select_all();
     ASSERT_EQ(screen.run([&] { w.accept(); }), Ending::Returned);
     EXPECT_EQ(w.choice(), 1);
@@ -248,11 +248,11 @@ TEST_F(MainMenuKeys, ReversedHighlightColours) {
 
 TEST_F(MainMenuKeys, MenuWithoutItemsAsksAndOffersNothing) {
     Text<32> var;
-    WindowSpec spec;
-    spec.row = 1;
-    spec.col = 1;
-    spec.elements = {stop_zero(1, 1), stop_menu(2, 2, &var, {})};
-    Window w(std::move(spec));
+    WindowSpec desc;
+    desc.row = 1;
+    desc.col = 1;
+    desc.elements = {stop_zero(1, 1), stop_menu(2, 2, &var, {})};
+    Window w(std::move(desc));
     con.keys({k::Enter, k::Down, 'a', k::Esc});
     std::vector<int> fields;
     screen.run([&] {
