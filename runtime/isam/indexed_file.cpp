@@ -729,14 +729,10 @@ void IndexedFile::cache_on(int key, double share) {
     double mem_kib = pages > 0 && page > 0 ? static_cast<double>(pages) * page / 1024 : 1 << 20;
     auto allowed = static_cast<std::int64_t>(std::clamp(share, 0.0, 1.0) * mem_kib);
     std::int64_t kib = std::max<std::int64_t>(2000, std::min(file_kib, allowed));
+    // The cache fills as the list reads: reading the whole index up front would make opening a
+    // list cost time and memory in proportion to the guide.
     int rc = m.db.exec("PRAGMA " + m.schema(key) + ".cache_size=-" + std::to_string(kib));
     if (rc != SQLITE_OK) return m.fail_sqlite(rc);
-    // Read the whole index once when it fits, so the list's reads find its pages in memory.
-    if (file_kib <= kib) {
-        Stmt scan(m.db.get(), "SELECT count(*) FROM " + m.entries(key));
-        rc = scan.ok() ? scan.step() : scan.rc();
-        if (rc != SQLITE_ROW) return m.fail_sqlite(rc);
-    }
     m.ok();
 }
 

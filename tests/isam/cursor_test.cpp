@@ -307,7 +307,7 @@ TEST(ClearBuffer, LowestBlankAndHighest) {
     EXPECT_TRUE(f.file.eof());
 }
 
-TEST(KeyCache, OnTakesMemoryAndOffReleasesIt) {
+TEST(KeyCache, FillsAsTheKeyIsReadAndOffReleasesIt) {
     rt::TempDir dir;
     std::vector<Rec> many;
     for (int i = 0; i < 3000; ++i) many.push_back(rec(std::to_string(100000 + i), "G", 1));
@@ -316,11 +316,18 @@ TEST(KeyCache, OnTakesMemoryAndOffReleasesIt) {
     std::int64_t before = f.file.cache_bytes();
     f.file.cache_on(KEY_GRP, 0.25);
     ASSERT_EQ(f.file.error_number(), 0);
-    std::int64_t on = f.file.cache_bytes();
-    EXPECT_GT(on, before + 32 * 1024);  // the index was read in
+    // Nothing is read up front: opening a list costs the same whatever the size of the guide.
+    EXPECT_LT(f.file.cache_bytes(), before + 32 * 1024);
     f.file.set_start(KEY_GRP);
-    f.file.next();
-    EXPECT_EQ(f.file.position(), 1);
+    int read = 0;
+    while (!f.file.eof()) {
+        f.file.next();
+        ASSERT_EQ(f.file.error_number(), 0);
+        ++read;
+    }
+    EXPECT_EQ(read, 3000);
+    std::int64_t on = f.file.cache_bytes();
+    EXPECT_GT(on, before + 32 * 1024);  // the pages read stay in memory
     f.file.cache_off(KEY_GRP);
     ASSERT_EQ(f.file.error_number(), 0);
     EXPECT_LT(f.file.cache_bytes(), on);
