@@ -320,6 +320,11 @@ void TerminalConsole::take_events() {
         const KeyDecoder::Event e = decoder_.take();
         switch (e.kind) {
             case Kind::Key:
+                // Too small to show the screen: a key pressed blind would act unseen.
+                if (too_small_) {
+                    beep();
+                    break;
+                }
                 keys_.push_back(e.code);
                 break;
             case Kind::CtrlBreak:

@@ -284,6 +284,7 @@ TEST_F(ConsoleE2E, SmallTerminalAsksToEnlargeAndResizeRepaints) {
     EXPECT_TRUE(session_->wait_for("Enlarge the terminal to 80x25 (now 60x20)"))
         << session_->screen();
     EXPECT_EQ(session_->screen().find("Console demo"), std::string::npos);
+    session_->keys({"Down"});  // pressed blind: refused, not kept for later
     session_->resize(100, 30);
     ASSERT_TRUE(session_->wait_for("Console demo")) << session_->screen();
     EXPECT_EQ(session_->row(1), "  Console demo" + std::string(66, ' ').substr(66));
@@ -293,6 +294,7 @@ TEST_F(ConsoleE2E, SmallTerminalAsksToEnlargeAndResizeRepaints) {
     session_->keys({"Up"});
     EXPECT_TRUE(session_->wait_for("last key 262"));
     EXPECT_EQ(session_->row(2), "╔══╗");
+    EXPECT_EQ(logged(), std::vector<std::string>{"262"});
 }
 
 TEST_F(ConsoleE2E, WithoutUtf8LocaleDrawsAsciiStandIns) {
