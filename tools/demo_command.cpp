@@ -2,7 +2,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <iostream>
 
 #include "tools/commands.h"
 #include "tools/data_files.h"
@@ -32,12 +31,9 @@ constexpr std::array kSpecs = {
 
 int demo_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "demo";
-    const auto opts = parse_options(cmd, args, kSpecs);
-    if (!opts) return kExitUsage;
-    if (opts->help) {
-        std::cout << kHelp;
-        return kExitOk;
-    }
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, args, kSpecs, kHelp, exit_code);
+    if (!opts) return exit_code;
     std::int64_t operators = DemoGuide::kDefaultOperators;
     if (opts->has("operators")) {
         const std::string v = opts->get("operators");

@@ -89,12 +89,9 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
 
 int export_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "export";
-    const auto opts = parse_options(cmd, args, kSpecs);
-    if (!opts) return kExitUsage;
-    if (opts->help) {
-        std::cout << kHelp;
-        return kExitOk;
-    }
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, args, kSpecs, kHelp, exit_code);
+    if (!opts) return exit_code;
     if (!opts->has("guide") && !opts->has("stats"))
         return usage_error(cmd, "nothing to export: give --guide or --stats");
     if (opts->get("guide") == "-" && opts->get("stats") == "-")

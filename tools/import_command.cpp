@@ -43,12 +43,9 @@ struct Planned {
 
 int import_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "import";
-    const auto opts = parse_options(cmd, args, kSpecs);
-    if (!opts) return kExitUsage;
-    if (opts->help) {
-        std::cout << kHelp;
-        return kExitOk;
-    }
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, args, kSpecs, kHelp, exit_code);
+    if (!opts) return exit_code;
     if (!opts->has("guide") && !opts->has("stats") && !opts->has("date"))
         return usage_error(cmd, "nothing to import: give --guide, --stats or --date");
 

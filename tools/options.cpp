@@ -63,4 +63,20 @@ std::optional<Options> parse_options(std::string_view command, std::span<const s
     return out;
 }
 
+std::optional<Options> command_options(std::string_view command, std::span<const std::string> args,
+                                       std::span<const OptionSpec> descs, std::string_view help,
+                                       int& exit_code) {
+    auto opts = parse_options(command, args, descs);
+    if (!opts) {
+        exit_code = kExitUsage;
+        return std::nullopt;
+    }
+    if (opts->help) {
+        std::cout << help;
+        exit_code = kExitOk;
+        return std::nullopt;
+    }
+    return opts;
+}
+
 }  // namespace tools

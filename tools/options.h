@@ -35,6 +35,13 @@ struct Options {
 std::optional<Options> parse_options(std::string_view command, std::span<const std::string> args,
                                      std::span<const OptionSpec> descs);
 
+// The start of every subcommand: parses `args` against `descs`. Returns the options to act on,
+// or nullopt when the command is over already: --help wrote `help` to stdout (`exit_code` is
+// kExitOk) or a usage error went to stderr (`exit_code` is kExitUsage).
+std::optional<Options> command_options(std::string_view command, std::span<const std::string> args,
+                                       std::span<const OptionSpec> descs, std::string_view help,
+                                       int& exit_code);
+
 // Writes a usage error for `command` to stderr and returns kExitUsage.
 int usage_error(std::string_view command, std::string_view reason);
 

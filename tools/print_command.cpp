@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 
 #include "print/listing.h"
 #include "runtime/core/cp850.h"
@@ -50,12 +49,9 @@ bool open_files(std::string_view cmd, const std::filesystem::path& dir) {
 
 int print_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "print";
-    const auto opts = parse_options(cmd, args, kSpecs);
-    if (!opts) return kExitUsage;
-    if (opts->help) {
-        std::cout << kHelp;
-        return kExitOk;
-    }
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, args, kSpecs, kHelp, exit_code);
+    if (!opts) return exit_code;
     std::string zone;
     if (opts->has("zone") && (!rt::try_cp850_from_utf8(opts->get("zone"), zone) || zone.size() > 1))
         return usage_error(cmd, "--zone takes one character");

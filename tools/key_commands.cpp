@@ -1,0 +1,72 @@
+// check and rebuild: every key file of the three data files against, or from, its data file.
+#include <array>
+#include <functional>
+
+#include "tools/commands.h"
+#include "tools/data_files.h"
+#include "tools/options.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kCheckHelp =
+    "Usage: guiaradio-data check [--dir D]\n\n"
+    "Checks every key file of GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in folder D (default: the\n"
+    "current folder) against its data file and names each inconsistency. Exit status 0 only\n"
+    "when data and keys agree everywhere; 'rebuild' mends the key files.\n";
+
+constexpr std::string_view kRebuildHelp =
+    "Usage: guiaradio-data rebuild [--dir D]\n\n"
+    "Rebuilds every key file of GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in folder D (default: the\n"
+    "current folder) from its data file. Each key file is written aside and renamed into place\n"
+    "when complete; a unique key that would hold a value twice leaves that file's keys as\n"
+    "they were.\n";
+
+constexpr std::array kSpecs = {OptionSpec{"dir", true}};
+
+// One data file's work; reports what it found and returns whether the file is sound.
+using FileStep = std::function<bool(const rt::FileLayout&, const std::filesystem::path& dir)>;
+
+// Runs `step` on every data file of the folder --dir names, each even when one before failed.
+int over_data_files(std::string_view cmd, std::span<const std::string> args, std::string_view help,
+                    const FileStep& step) {
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, args, kSpecs, help, exit_code);
+    if (!opts) return exit_code;
+    const std::filesystem::path dir = opts->get("dir", ".");
+    bool ok = true;
+    for (const rt::FileLayout* layout : all_layouts())
+        if (!step(*layout, dir)) ok = false;
+    return ok ? kExitOk : kExitDataProblem;
+}
+
+}  // namespace
+
+int check_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "check";
+    return over_data_files(cmd, args, kCheckHelp,
+                           [&](const rt::FileLayout& layout, const auto& dir) {
+                               const rt::CheckResult r = rt::check_file(layout, dir);
+                               if (!r.status.ok()) {
+                                   report(cmd, describe(layout, r.status));
+                                   return false;
+                               }
+                               for (const auto& p : r.problems)
+                                   report(cmd, layout.dos_name + ": " + p);
+                               if (r.problems.empty())
+                                   report(cmd, layout.dos_name + ": data and key files agree");
+                               return r.problems.empty();
+                           });
+}
+
+int rebuild_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "rebuild";
+    return over_data_files(
+        cmd, args, kRebuildHelp, [&](const rt::FileLayout& layout, const auto& dir) {
+            const rt::Status s = rt::rebuild_keys(layout, dir);
+            report(cmd, s.ok() ? layout.dos_name + ": key files rebuilt" : describe(layout, s));
+            return s.ok();
+        });
+}
+
+}  // namespace tools
