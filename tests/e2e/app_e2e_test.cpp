@@ -3,45 +3,29 @@
 
 #include <string>
 
-#include "tmux_harness.h"
+#include "tests/e2e/tmux_harness.h"
 
 namespace {
 
-using e2e::TmuxSession;
-
-class AppE2E : public ::testing::Test {
+class AppE2E : public e2e::DemoGuideTest {
   protected:
     void SetUp() override {
-        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        data_ = e2e::make_temp_dir();
-        const auto r = e2e::run({GUIARADIO_DATA, "demo", "--dir", data_});
-        ASSERT_EQ(r.status, 0) << r.out;
-        TmuxSession::Options o;
-        o.cwd = data_;
         // The program between two snapshots of the shell's terminal modes; the pane is kept
         // alive afterwards so that its last screen can be read.
-        session_ = std::make_unique<TmuxSession>(
-            "stty -a > before.txt; '" GUIARADIO
-            "'; echo $? > rc.txt; stty -a > after.txt; echo APP-ENDED; exec sleep 600",
-            o);
-        ASSERT_TRUE(session_->wait_for("TERMINAR")) << session_->screen();
-    }
-    void TearDown() override {
-        session_.reset();
-        if (!data_.empty()) e2e::remove_tree(data_);
+        make_demo(GUIARADIO_DATA);
+        start("stty -a > before.txt; '" GUIARADIO
+              "'; echo $? > rc.txt; stty -a > after.txt; echo APP-ENDED; exec sleep 600",
+              "TERMINAR");
     }
 
     void expect_clean_end() {
         ASSERT_TRUE(session_->wait_for("APP-ENDED")) << session_->screen();
-        EXPECT_EQ(e2e::read_file(data_ + "/rc.txt"), "0\n");
-        const std::string before = e2e::read_file(data_ + "/before.txt");
+        EXPECT_EQ(e2e::read_file(dir_ + "/rc.txt"), "0\n");
+        const std::string before = e2e::read_file(dir_ + "/before.txt");
         EXPECT_FALSE(before.empty());
-        EXPECT_EQ(e2e::read_file(data_ + "/after.txt"), before);
+        EXPECT_EQ(e2e::read_file(dir_ + "/after.txt"), before);
         EXPECT_EQ(session_->screen().find("DISTINTIVO"), std::string::npos) << session_->screen();
     }
-
-    std::string data_;
-    std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(AppE2E, MainMenuWithTheUpdateDate) {

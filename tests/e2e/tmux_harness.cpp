@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "runtime/console/colour_map.h"
+#include "runtime/core/cp850.h"
 
 extern char** environ;
 
@@ -355,6 +356,35 @@ int TmuxSession::wait_exit(int timeout_ms) {
         if (std::chrono::steady_clock::now() >= until) return -1;
         sleep_ms(25);
     }
+}
+
+void DemoGuideTest::make_demo(const std::string& data_tool) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    dir_ = make_temp_dir();
+    const RunResult demo = run({data_tool, "demo", "--dir", dir_});
+    ASSERT_EQ(demo.status, 0) << demo.out;
+}
+
+void DemoGuideTest::start(const std::string& command, std::string_view ready,
+                          std::vector<std::string> env) {
+    if (HasFatalFailure() || IsSkipped()) return;
+    TmuxSession::Options o;
+    o.cwd = dir_;
+    o.env = std::move(env);
+    session_ = std::make_unique<TmuxSession>(command, o);
+    ASSERT_TRUE(session_->wait_for(ready)) << session_->screen();
+}
+
+void DemoGuideTest::TearDown() {
+    session_.reset();
+    if (!dir_.empty()) remove_tree(dir_);
+}
+
+std::string DemoGuideTest::cells(int row, int col, int len) {
+    std::string line = rt::cp850_from_utf8(session_->row(row));
+    line.resize(static_cast<std::size_t>(col - 1 + len), ' ');
+    return rt::utf8_from_cp850(
+        line.substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len)));
 }
 
 }  // namespace e2e

@@ -3,9 +3,12 @@
 // timeout; the server is killed when the session object goes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +112,27 @@ class TmuxSession {
 
     std::string socket_;
     std::string dir_;
+};
+
+// The fixture of the program's own end-to-end tests: a demo guide made in a new folder and a
+// command line started there in tmux; the session and the folder go when the test ends.
+class DemoGuideTest : public ::testing::Test {
+  protected:
+    // Makes the demo data in a new folder (dir_) with the data tool `data_tool`. Skips the test
+    // where tmux is missing.
+    void make_demo(const std::string& data_tool);
+    // Starts the shell command line `command` in that folder with the extra `env` settings and
+    // waits until the screen shows `ready`. Does nothing once the test has failed or is skipped.
+    void start(const std::string& command, std::string_view ready,
+               std::vector<std::string> env = {});
+    void TearDown() override;
+
+    // Columns `col`..`col`+`len`-1 (from 1) of screen row `row`, as UTF-8. Every glyph the
+    // program shows is a code page 850 character, so one byte of code page 850 is one cell.
+    std::string cells(int row, int col, int len);
+
+    std::string dir_;
+    std::unique_ptr<TmuxSession> session_;
 };
 
 }  // namespace e2e

@@ -1,7 +1,6 @@
 // The look-up by call sign as a user meets it: the real program in tmux over the demo data.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "runtime/core/cp850.h"
@@ -9,33 +8,13 @@
 
 namespace {
 
-using e2e::TmuxSession;
-
-class LookupE2E : public ::testing::Test {
+class LookupE2E : public e2e::DemoGuideTest {
   protected:
     void SetUp() override {
-        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = e2e::make_temp_dir();
-        const e2e::RunResult demo = e2e::run({GUIARADIO_DATA, "demo", "--dir", dir_});
-        ASSERT_EQ(demo.status, 0) << demo.out;
-        TmuxSession::Options o;
-        o.cwd = dir_;
-        session_ = std::make_unique<TmuxSession>(std::string("'") + GUIARADIO + "'", o);
-        ASSERT_TRUE(session_->wait_for("DISTINTIVO")) << session_->screen();
-    }
-    void TearDown() override {
-        session_.reset();
-        if (!dir_.empty()) e2e::remove_tree(dir_);
+        make_demo(GUIARADIO_DATA);
+        start("'" GUIARADIO "'", "DISTINTIVO");
     }
 
-    // Cells `col`..`col`+`len`-1 (from 1) of screen row `row`, as UTF-8 (one code page 850
-    // character per cell).
-    std::string cells(int row, int col, int len) {
-        std::string line = rt::cp850_from_utf8(session_->row(row));
-        line.resize(static_cast<std::size_t>(col - 1 + len), ' ');
-        return rt::utf8_from_cp850(
-            line.substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len)));
-    }
     // The screen row and column where `text` starts, or {0, 0}.
     std::pair<int, int> find(const std::string& text) {
         for (int r = 1; r <= 25; ++r) {
@@ -45,9 +24,6 @@ class LookupE2E : public ::testing::Test {
         }
         return {0, 0};
     }
-
-    std::string dir_;
-    std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(LookupE2E, TypedCallSignPutsTheBarOnItsRecordAndEnterShowsItsForm) {

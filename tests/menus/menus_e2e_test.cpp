@@ -2,47 +2,30 @@
 // spool file.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "tests/e2e/tmux_harness.h"
 
 namespace {
 
-using e2e::TmuxSession;
-
-class MenusE2E : public ::testing::Test {
+class MenusE2E : public e2e::DemoGuideTest {
   protected:
     void SetUp() override {
-        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        data_ = e2e::make_temp_dir();
-        const auto r = e2e::run({GUIARADIO_DATA, "demo", "--dir", data_});
-        ASSERT_EQ(r.status, 0) << r.out;
-        TmuxSession::Options o;
-        o.cwd = data_;
-        o.env = {"GUIARADIO_PRINTER=" + spool()};
-        session_ = std::make_unique<TmuxSession>(
-            "'" GUIARADIO "'; echo $? > rc.txt; echo APP-ENDED; exec sleep 600", o);
-        ASSERT_TRUE(session_->wait_for("TERMINAR")) << session_->screen();
+        make_demo(GUIARADIO_DATA);
+        start("'" GUIARADIO "'; echo $? > rc.txt; echo APP-ENDED; exec sleep 600", "TERMINAR",
+              {"GUIARADIO_PRINTER=" + spool()});
     }
-    void TearDown() override {
-        session_.reset();
-        if (!data_.empty()) e2e::remove_tree(data_);
-    }
-    std::string spool() const { return data_ + "/spool.prn"; }
+    std::string spool() const { return dir_ + "/spool.prn"; }
     void expect_clean_end() {
         ASSERT_TRUE(session_->wait_for("APP-ENDED")) << session_->screen();
-        EXPECT_EQ(e2e::read_file(data_ + "/rc.txt"), "0\n");
+        EXPECT_EQ(e2e::read_file(dir_ + "/rc.txt"), "0\n");
     }
-
-    std::string data_;
-    std::unique_ptr<TmuxSession> session_;
 };
 
 // The spool file receives exactly what the data tool prints for the same guide.
 TEST_F(MenusE2E, PrintTheWholeGuide) {
-    const std::string expected_file = data_ + "/expected.prn";
-    const auto r = e2e::run({GUIARADIO_DATA, "print", "--dir", data_, "--output", expected_file});
+    const std::string expected_file = dir_ + "/expected.prn";
+    const auto r = e2e::run({GUIARADIO_DATA, "print", "--dir", dir_, "--output", expected_file});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string expected = e2e::read_file(expected_file);
     ASSERT_FALSE(expected.empty());

@@ -1,44 +1,18 @@
 // The statistics as a user meets them: the real program in tmux over the demo data.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "runtime/core/cp850.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace {
 
-using e2e::TmuxSession;
-
-class StatsE2E : public ::testing::Test {
+class StatsE2E : public e2e::DemoGuideTest {
   protected:
     void SetUp() override {
-        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = e2e::make_temp_dir();
-        const e2e::RunResult demo = e2e::run({GUIARADIO_DATA, "demo", "--dir", dir_});
-        ASSERT_EQ(demo.status, 0) << demo.out;
-        TmuxSession::Options o;
-        o.cwd = dir_;
-        session_ = std::make_unique<TmuxSession>(std::string("'") + GUIARADIO + "'", o);
-        ASSERT_TRUE(session_->wait_for("ESTADISTICAS")) << session_->screen();
+        make_demo(GUIARADIO_DATA);
+        start("'" GUIARADIO "'", "ESTADISTICAS");
     }
-    void TearDown() override {
-        session_.reset();
-        if (!dir_.empty()) e2e::remove_tree(dir_);
-    }
-
-    // Columns `col`..`col`+`len`-1 (from 1) of screen row `row`, as UTF-8. Every glyph these
-    // screens show is a code page 850 character, so one byte of code page 850 is one cell.
-    std::string cells(int row, int col, int len) {
-        std::string line = rt::cp850_from_utf8(session_->row(row));
-        line.resize(static_cast<std::size_t>(col - 1 + len), ' ');
-        return rt::utf8_from_cp850(
-            line.substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len)));
-    }
-
-    std::string dir_;
-    std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(StatsE2E, ProvinceTypedOpensItsSheetAndEscReturnsToTheMenu) {
