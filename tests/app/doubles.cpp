@@ -4,35 +4,9 @@
 #include "print/printing.h"
 #include "stats/statistics.h"
 
-namespace app_test {
-
-std::vector<std::string>& calls() {
-    static std::vector<std::string> log;
-    return log;
-}
-
-std::function<void()>& on_call() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-void reset_doubles() {
-    calls().clear();
-    on_call() = nullptr;
-}
-
-namespace {
-void record(const char* name) {
-    calls().push_back(name);
-    if (on_call()) on_call()();
-}
-}  // namespace
-
-}  // namespace app_test
-
-#define RECORDING_DOUBLE(name)   \
-    void name() {                \
-        app_test::record(#name); \
+#define RECORDING_DOUBLE(name)       \
+    void name() {                    \
+        test_doubles::record(#name); \
     }
 
 RECORDING_DOUBLE(TAB_SEN)

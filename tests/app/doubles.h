@@ -2,16 +2,12 @@
 // test may give a hook that runs inside the call (to look at the screen or change the buffers).
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
+#include "tests/support/recording_doubles.h"
 
 namespace app_test {
 
-std::vector<std::string>& calls();
-// Runs inside every recorded call, after it is logged; empty = nothing.
-std::function<void()>& on_call();
-// Clears the log and the hook.
-void reset_doubles();
+using test_doubles::calls;
+using test_doubles::on_call;
+using test_doubles::reset_doubles;
 
 }  // namespace app_test

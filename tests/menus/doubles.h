@@ -2,15 +2,13 @@
 // (ZONA_0 with the zone it would print), and a test may give a hook that runs inside the call.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
+#include "tests/support/recording_doubles.h"
 
 namespace menus_test {
 
-std::vector<std::string>& calls();
-std::function<void()>& on_call();
-void reset_doubles();
-void record(const std::string& entry);
+using test_doubles::calls;
+using test_doubles::on_call;
+using test_doubles::record;
+using test_doubles::reset_doubles;
 
 }  // namespace menus_test
