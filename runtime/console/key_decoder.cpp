@@ -98,8 +98,8 @@ constexpr std::array<KeypadKey, 18> kKeypadKeys{{
 }};
 constexpr std::uint32_t kKeypad0 = 57399;
 
-// SS3 finals: cursor keys, keypad Enter and the application keypad's characters.
-int ss3_key(unsigned char f) {
+// The cursor keys' finals, alike after CSI and SS3; 0 for any other final.
+int cursor_key(unsigned char f) {
     switch (f) {
         case 'A':
             return key::Up;
@@ -113,6 +113,29 @@ int ss3_key(unsigned char f) {
             return key::Home;
         case 'F':
             return key::End;
+        default:
+            return 0;
+    }
+}
+
+// What a key is with Ctrl held: Home, End and Enter have Ctrl forms, the others stay.
+int with_ctrl(int k) {
+    switch (k) {
+        case key::Home:
+            return key::CtrlHome;
+        case key::End:
+            return key::CtrlEnd;
+        case key::Enter:
+            return key::CtrlEnter;
+        default:
+            return k;
+    }
+}
+
+// SS3 finals: cursor keys, keypad Enter and the application keypad's characters.
+int ss3_key(unsigned char f) {
+    if (const int k = cursor_key(f)) return k;
+    switch (f) {
         case 'M':
             return key::Enter;
         case 'X':
@@ -260,12 +283,8 @@ void KeyDecoder::ground(unsigned char b) {
 void KeyDecoder::finish_utf8() {
     const std::string bytes = seq_;
     reset();
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    char32_t c = bytes.size() == 2 ? lead & 0x1F : bytes.size() == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t i = 1; i < bytes.size(); ++i)
-        c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
-    const char32_t min = bytes.size() == 2 ? 0x80 : bytes.size() == 3 ? 0x800 : 0x10000;
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;  // overlong or invalid
+    char32_t c = 0;
+    if (decode_utf8(bytes, 0, c) != bytes.size()) return;  // overlong or invalid
     typed_char(c);
 }
 
@@ -289,25 +308,8 @@ void KeyDecoder::finish_csi(unsigned char f) {
     int mods = mods_of(param(p, 1, 1)) | (alt ? kAlt : 0);
     const bool ctrl = (mods & kCtrl) != 0;
 
+    if (const int k = cursor_key(f)) return emit_key(ctrl ? with_ctrl(k) : k);
     switch (f) {
-        case 'A':
-            emit_key(key::Up);
-            return;
-        case 'B':
-            emit_key(key::Down);
-            return;
-        case 'C':
-            emit_key(key::Right);
-            return;
-        case 'D':
-            emit_key(key::Left);
-            return;
-        case 'H':
-            emit_key(ctrl ? key::CtrlHome : key::Home);
-            return;
-        case 'F':
-            emit_key(ctrl ? key::CtrlEnd : key::End);
-            return;
         case 'Z':
             emit_key(key::ShiftTab);
             return;
@@ -352,10 +354,7 @@ void KeyDecoder::finish_ss3(unsigned char f) {
     const auto p = parse_params(body);
     const int mods = mods_of(p.size() > 1 ? param(p, 1, 1) : param(p, 0, 1)) | (alt ? kAlt : 0);
     const int k = ss3_key(f);
-    if (k == key::Home && (mods & kCtrl)) return emit_key(key::CtrlHome);
-    if (k == key::End && (mods & kCtrl)) return emit_key(key::CtrlEnd);
-    if (k == key::Enter && (mods & kCtrl)) return emit_key(key::CtrlEnter);
-    if (k != 0) emit_key(k);
+    if (k != 0) emit_key(mods & kCtrl ? with_ctrl(k) : k);
 }
 
 void KeyDecoder::modified_char(std::uint32_t code, int mods) {
@@ -380,33 +379,15 @@ void KeyDecoder::modified_char(std::uint32_t code, int mods) {
             break;
     }
     if (ctrl) {
-        // Ctrl with a letter: the few that mean something on the PC keyboard here.
+        // Ctrl with a letter is that letter's control byte, read as if it had come alone (so
+        // Ctrl-C is Ctrl-Break however it comes); Ctrl-[ is Esc; others mean nothing here.
         const std::uint32_t c = code >= 'A' && code <= 'Z' ? code + 32 : code;
-        switch (c) {
-            case 'c':
-                emit(Event::Kind::CtrlBreak);
-                return;
-            case 'z':
-                emit(Event::Kind::Suspend);
-                return;
-            case 'j':
-                emit_key(key::CtrlEnter);
-                return;
-            case 'm':
-                emit_key(key::Enter);
-                return;
-            case 'i':
-                emit_key(key::Tab);
-                return;
-            case 'h':
-                emit_key(key::Backspace);
-                return;
-            case '[':
-                emit_key(key::Esc);
-                return;
-            default:
-                return;
+        if (c >= 'a' && c <= 'z') {
+            ground(static_cast<unsigned char>(c & 0x1F));
+        } else if (c == '[') {
+            emit_key(key::Esc);
         }
+        return;
     }
     if (code < 0x20) {
         // A control byte (Alt held, or as a key code): read as if it had come alone, so that

@@ -51,8 +51,15 @@ const std::array<std::pair<char16_t, unsigned char>, 128>& reverse_high() {
     return table;
 }
 
-// Decodes one UTF-8 character at s[i]; returns its length, 0 when the bytes are not valid UTF-8
-// (truncated, overlong, a surrogate, beyond U+10FFFF or a stray continuation byte).
+// The bytes of the bad sequence at s[i]: the lead byte and the continuation bytes after it.
+std::string bad_sequence(std::string_view s, std::size_t i) {
+    std::size_t j = i + 1;
+    while (j < s.size() && j < i + 4 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
+    return std::string(s.substr(i, j - i));
+}
+
+}  // namespace
+
 std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
@@ -79,15 +86,6 @@ std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
     if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
     return len;
 }
-
-// The bytes of the bad sequence at s[i]: the lead byte and the continuation bytes after it.
-std::string bad_sequence(std::string_view s, std::size_t i) {
-    std::size_t j = i + 1;
-    while (j < s.size() && j < i + 4 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
-    return std::string(s.substr(i, j - i));
-}
-
-}  // namespace
 
 char32_t cp850_to_unicode(unsigned char b) {
     return b < 0x80 ? b : kHigh[b - 0x80];

@@ -1,6 +1,7 @@
 // Code page 850 <-> Unicode for all 256 bytes, and the glyphs a PC screen shows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string cp850_from_utf8(std::string_view utf8);
 bool try_cp850_from_utf8(std::string_view utf8, std::string& out, std::string* bad = nullptr);
 // Code page 850 bytes to UTF-8.
 std::string utf8_from_cp850(std::string_view cp850);
+// Decodes the UTF-8 character at s[i] into `c`; returns its length, 0 when the bytes there are not
+// valid UTF-8 (truncated, overlong, a surrogate, beyond U+10FFFF or a stray continuation byte).
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c);
 // Appends the UTF-8 encoding of one character.
 void append_utf8(std::string& out, char32_t c);
 
