@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/console/console.h"
+#include "runtime/core/cp850.h"
 #include "runtime/report/report.h"
 #include "runtime/screen/window.h"
 
@@ -137,7 +138,10 @@ std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::C
 }
 
 void print_on_standard_printer(const GuideListing& listing) {
-    rt::Printer printer(rt::standard_printer_setting(), rt::device_error_prompt);
+    const std::string setting = rt::standard_printer_setting();
+    const std::string device = "Printer " + rt::cp850_from_utf8(setting);
+    rt::Printer printer(setting,
+                        [&](std::string_view why) { return rt::device_error_prompt(why, device); });
     print_guide(listing, printer, &rt::console());
     printer.close();
 }

@@ -15,9 +15,11 @@ constexpr int kBoxCols = 54;
 constexpr int kBoxColour = 0x4F;      // white on red
 constexpr int kMessageColour = 0x4E;  // yellow on red
 constexpr std::size_t kMessageMax = 46;
+constexpr std::size_t kHeadingMax = kBoxCols - 4;
 
-// Shows the box with `line` (code page 850) above `keys` (UTF-8); true on Enter, false on Esc.
-bool ask(std::string_view line, std::string_view keys) {
+// Shows the box with `line` (code page 850) above `keys` (UTF-8), and `heading` (code page 850)
+// above them when it is not empty; true on Enter, false on Esc.
+bool ask(std::string_view line, std::string_view keys, std::string_view heading = {}) {
     WindowSpec desc;
     desc.row = (kRows - kBoxRows) / 2 + 1;
     desc.col = (kCols - kBoxCols) / 2 + 1;
@@ -27,6 +29,7 @@ bool ask(std::string_view line, std::string_view keys) {
     desc.elements = frame(1, 1, kBoxRows, kBoxCols, true);
     desc.elements.push_back(text(5, 2, centre(keys, kBoxCols - 2)));
     Window w(std::move(desc));
+    if (!heading.empty()) w.show(2, 2, centre(heading, kBoxCols - 2), kBoxColour);
     w.show(3, 2, centre(line, kBoxCols - 2), kMessageColour);
     w.hide_cursor();
     Console& c = console();
@@ -53,8 +56,9 @@ void stop_prompt(std::string_view message) {
     if (!ask(quoted(message), "Press Esc to quit program, Enter to continue")) throw ProgramExit{};
 }
 
-bool device_error_prompt(std::string_view reason) {
-    return ask(quoted(reason), "Press Enter to retry, Esc to abandon");
+bool device_error_prompt(std::string_view reason, std::string_view device) {
+    std::string heading(device.substr(0, std::min(device.size(), kHeadingMax)));
+    return ask(quoted(reason), "Press Enter to retry, Esc to abandon", heading);
 }
 
 }  // namespace rt

@@ -215,7 +215,8 @@ class Window {
 void stop_prompt(std::string_view message);
 struct ProgramExit {};
 
-// A device error while printing: the reason and Enter to retry, Esc to abandon. True = retry.
-bool device_error_prompt(std::string_view reason);
+// A device error while printing: the device (when given, code page 850), the reason and Enter to
+// retry, Esc to abandon. True = retry.
+bool device_error_prompt(std::string_view reason, std::string_view device = {});
 
 }  // namespace rt

@@ -48,14 +48,19 @@ TEST_F(DeviceError, ScreenProgramShowsTheDevicePromptAndGoesOn) {
         SCOPED_TRACE(c.setting);
         make_guide(zone_of('2', 3));
         setenv("GUIARADIO_PRINTER", c.setting, 1);
-        bool shown = false;
+        bool shown = false, named = false;
         con.then([&] {
-            for (int row = 1; row <= 25; ++row)
-                if (con.row_text(row).find(c.reason) != std::string::npos) shown = true;
+            for (int row = 1; row <= 25; ++row) {
+                const std::string text = con.row_text(row);
+                if (text.find(c.reason) != std::string::npos) shown = true;
+                if (text.find("Printer " + std::string(c.setting)) != std::string::npos)
+                    named = true;
+            }
         });
         con.keys({rt::key::Enter, rt::key::Esc});  // retry once, then abandon
         ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
         EXPECT_TRUE(shown);
+        EXPECT_TRUE(named);  // the prompt says which printer failed
         EXPECT_TRUE(con.script_empty());
         EXPECT_EQ(PAGINA, 1);
     }

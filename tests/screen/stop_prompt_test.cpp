@@ -95,6 +95,19 @@ TEST_F(StopPrompt, DeviceErrorPromptRetryOrAbandon) {
     EXPECT_FALSE(retry);
 }
 
+TEST_F(StopPrompt, DeviceErrorPromptNamesTheDeviceAboveTheReason) {
+    con.keys({k::Esc});
+    screen.run([] { device_error_prompt("BROKEN PIPE", "Printer |lp -d caf\x82"); });
+    EXPECT_TRUE(contains(con.snapshot_row_text(11), "Printer |lp -d café"))
+        << con.snapshot_row_text(11);
+    EXPECT_TRUE(contains(message_row(con), "'BROKEN PIPE'"));
+    // A long name is cut inside the frame.
+    con.keys({k::Esc});
+    screen.run([] { device_error_prompt("BROKEN PIPE", std::string(80, 'n')); });
+    const std::string row = con.snapshot_row_text(11);
+    EXPECT_TRUE(contains(row, "║ " + std::string(50, 'n') + " ║")) << row;
+}
+
 WindowSpec entry_window(char* var) {
     WindowSpec s;
     s.row = 1;
