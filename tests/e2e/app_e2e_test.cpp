@@ -81,9 +81,7 @@ TEST_F(AppE2E, CtrlCShowsTheStopPromptAndNeverKills) {
     ASSERT_TRUE(session_->wait_for("'Ctrl-Break'")) << session_->screen();
     EXPECT_TRUE(session_->wait_for("Press Esc to quit program, Enter to continue"));
     session_->keys({"Enter"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("Ctrl-Break") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("Ctrl-Break")) << session_->screen();
     session_->keys({"a"});
     EXPECT_TRUE(session_->wait_attr(12, 38, 0x71));
     session_->keys({"C-c"});

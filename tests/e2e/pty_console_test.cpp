@@ -19,9 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "tmux_harness.h"
+#include "tests/e2e/tmux_harness.h"
 
 namespace {
+
+// What the console asks a terminal at its start: the kitty keyboard flags, then the device.
+constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
 
 class PtyDemo {
   public:
@@ -58,6 +61,14 @@ class PtyDemo {
         }
         if (master_ >= 0) ::close(master_);
         e2e::remove_tree(dir_);
+    }
+
+    // The start as most terminals answer it: the query read, a device reply without the kitty's
+    // answer sent, and the demo's first screen drawn.
+    bool start_answered() {
+        if (!read_until(kQuery)) return false;
+        send("\x1b[?62c");
+        return read_until("Console demo");
     }
 
     // Reads output until it contains `text` after `from`; false after the timeout.
@@ -110,7 +121,6 @@ class PtyDemo {
     std::string out_;
 };
 
-constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
 constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 
 TEST(PtyConsole, KittyTerminalGetsTheKittyProtocolAndItsUndo) {
@@ -177,9 +187,7 @@ TEST(PtyConsole, SuspendGivesTheTerminalBackAndTakesItAgain) {
     for (const bool by_signal : {false, true}) {
         SCOPED_TRACE(by_signal ? "SIGTSTP" : "Ctrl-Z");
         PtyDemo t;
-        ASSERT_TRUE(t.read_until(kQuery));
-        t.send("\x1b[?62c");
-        ASSERT_TRUE(t.read_until("Console demo"));
+        ASSERT_TRUE(t.start_answered());
         const std::size_t mark = t.out().size();
         if (by_signal) {
             ASSERT_EQ(::kill(std::stoi(t.log().substr(4)), SIGTSTP), 0);
@@ -225,9 +233,7 @@ TEST(PtyConsole, SuspendDuringTheStartAsksForOneProtocolOnly) {
 // since the terminal may have been used in between.
 TEST(PtyConsole, ContinuedAfterAStopRepaints) {
     PtyDemo t;
-    ASSERT_TRUE(t.read_until(kQuery));
-    t.send("\x1b[?62c");
-    ASSERT_TRUE(t.read_until("Console demo"));
+    ASSERT_TRUE(t.start_answered());
     const int pid = std::stoi(t.log().substr(4));
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     const std::size_t mark = t.out().size();
@@ -239,9 +245,7 @@ TEST(PtyConsole, ContinuedAfterAStopRepaints) {
 
 TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {
     PtyDemo t;
-    ASSERT_TRUE(t.read_until(kQuery));
-    t.send("\x1b[?62c");
-    ASSERT_TRUE(t.read_until("Console demo"));
+    ASSERT_TRUE(t.start_answered());
     t.send("P");
     ASSERT_TRUE(t.read_until("PEEKING"));
     t.send("x");
@@ -265,9 +269,7 @@ TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {
 // are still one Up.
 TEST(PtyConsole, EscDelayComesFromTheEnvironment) {
     PtyDemo t({std::pair<std::string, std::string>("ESCDELAY", "5000")});
-    ASSERT_TRUE(t.read_until(kQuery));
-    t.send("\x1b[?62c");
-    ASSERT_TRUE(t.read_until("Console demo"));
+    ASSERT_TRUE(t.start_answered());
     t.send("\x1b");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     t.send("[A");
@@ -279,9 +281,7 @@ TEST(PtyConsole, EscDelayComesFromTheEnvironment) {
 // After the first drawing only what changed is sent: a key changes one row of the demo.
 TEST(PtyConsole, OnlyChangedCellsAreSent) {
     PtyDemo t;
-    ASSERT_TRUE(t.read_until(kQuery));
-    t.send("\x1b[?62c");
-    ASSERT_TRUE(t.read_until("Console demo"));
+    ASSERT_TRUE(t.start_answered());
     t.send("x");
     ASSERT_TRUE(t.read_until("last key 120"));
     const std::size_t mark = t.out().size();
@@ -297,9 +297,7 @@ TEST(PtyConsole, OnlyChangedCellsAreSent) {
 
 TEST(PtyConsole, FatalSignalUndoesEverything) {
     PtyDemo t;
-    ASSERT_TRUE(t.read_until(kQuery));
-    t.send("\x1b[?62c");
-    ASSERT_TRUE(t.read_until("Console demo"));
+    ASSERT_TRUE(t.start_answered());
     const std::size_t mark = t.out().size();
     const auto lines = t.log();
     const int pid = std::stoi(lines.substr(4));

@@ -301,6 +301,11 @@ bool TmuxSession::wait_for(std::string_view text, int timeout_ms, bool colours) 
                       timeout_ms, colours);
 }
 
+bool TmuxSession::wait_gone(std::string_view text, int timeout_ms) {
+    return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; },
+                      timeout_ms);
+}
+
 bool TmuxSession::wait_file(const std::string& path,
                             const std::function<bool(const std::string&)>& pred, int timeout_ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -80,6 +80,8 @@ class TmuxSession {
     bool wait_until(const std::function<bool(const std::string&)>& pred, int timeout_ms = 15000,
                     bool colours = false);
     bool wait_for(std::string_view text, int timeout_ms = 15000, bool colours = false);
+    // Polls until the pane no longer shows `text`.
+    bool wait_gone(std::string_view text, int timeout_ms = 15000);
     // Polls a file until `pred` holds for its content.
     bool wait_file(const std::string& path, const std::function<bool(const std::string&)>& pred,
                    int timeout_ms = 15000);

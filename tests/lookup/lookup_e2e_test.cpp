@@ -51,15 +51,11 @@ TEST_F(LookupE2E, TypedCallSignPutsTheBarOnItsRecordAndEnterShowsItsForm) {
     EXPECT_EQ(cells(6, 27, 36), name);
 
     session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("Licencia:") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("Licencia:")) << session_->screen();
     EXPECT_EQ(cells(8, 18, static_cast<int>(sign.size())), sign) << "the list as it was";
 
     session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("BUSCAR POR DISTINTIVO") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("BUSCAR POR DISTINTIVO")) << session_->screen();
     // Back on the main menu, with "DISTINTIVO" highlighted.
     EXPECT_TRUE(session_->wait_attr(menu_row, menu_col, 0x71)) << session_->screen(true);
 }

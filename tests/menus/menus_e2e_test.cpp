@@ -41,13 +41,9 @@ TEST_F(MenusE2E, PrintTheWholeGuide) {
     // The notice is still there; Esc goes back to the print menu, then to the main menu.
     EXPECT_TRUE(session_->wait_for("Imprimir Guia de Radio completa"));
     session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("Prepare la impresora") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("Prepare la impresora")) << session_->screen();
     session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("IMPRESION GUIA DE RADIO") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("IMPRESION GUIA DE RADIO")) << session_->screen();
     session_->keys({"Escape"});
     expect_clean_end();
 }

@@ -36,13 +36,9 @@ TEST_F(StatsE2E, ProvinceTypedOpensItsSheetAndEscReturnsToTheMenu) {
     EXPECT_EQ(cells(7, 17, 17), name);
 
     session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("TOTAL DE LICENCIAS:") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("TOTAL DE LICENCIAS:")) << session_->screen();
     session_->keys({"Escape"});
-    ASSERT_TRUE(session_->wait_until([](const std::string& s) {
-        return s.find("Estadísticas por Provincias") == std::string::npos;
-    })) << session_->screen();
+    ASSERT_TRUE(session_->wait_gone("Estadísticas por Provincias")) << session_->screen();
 
     // Back on the statistics menu, the highlight is on "Provincias": Enter opens that list.
     session_->keys({"Enter"});
