@@ -229,6 +229,45 @@ INSTANTIATE_TEST_SUITE_P(
                     22, 11, "XQ4DAB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Keys that reach the look-up but have no action of their own in a guide look-up: the page, the
+// bar and the file stay as they were, no form opens, and the locator is emptied. Code 255 is a
+// character that reaches the list but is no locator character; 254 is the last one that is.
+TEST_F(TabSenTest, KeysWithoutAnActionOnlyEmptyTheLocator) {
+    struct Case {
+        const char* name;
+        bool searched;          // "CE3" typed and searched before the keys
+        std::vector<int> keys;  // then pressed in one quick burst
+        int top, bar;
+        const char* locator;  // the six cells of the locator
+    };
+    const Case cases[] = {
+        {"Ins", true, {k::Ins}, 21, 1, "      "},
+        {"Del", true, {k::Del}, 21, 1, "      "},
+        {"Character255", true, {255}, 21, 1, "      "},
+        // 255 does not hold back the search of the characters before it.
+        {"Character255EndsABurst", false, {'C', 'E', '3', 255}, 21, 1, "      "},
+        // 0xFE sorts after every CE3 call sign: the search lands on XQ4DAA, on the last page.
+        {"Character254TypesOn", false, {'C', 'E', '3', 254}, 22, 10, "CE3■  "},
+    };
+    for (const Case& c : cases) {
+        GRADIO.close();
+        std::vector<GradioRecord> records = mixed_guide();
+        guide(records);
+        if (c.searched) {
+            con.type("CE3");
+            con.delay(600);
+        }
+        for (int key : c.keys) con.keys({key});
+        con.delay(600);
+        EXPECT_FALSE(run(TAB_SEN)) << c.name;
+        EXPECT_EQ(w(2, 3, 24), "BUSCAR POR DISTINTIVO A:") << c.name << ": no form over the list";
+        EXPECT_EQ(call(1), records[c.top - 1].SENAL.str()) << c.name;
+        EXPECT_EQ(bar_row(), c.bar) << c.name;
+        EXPECT_EQ(w(2, 28, 6), c.locator) << c.name;
+        EXPECT_EQ(GRADIO.record_count(), 34) << c.name;
+    }
+}
+
 TEST_F(TabSenTest, AQuickBurstSearchesOnceAfterThePause) {
     std::vector<GradioRecord> records = mixed_guide();
     guide(records);
