@@ -123,6 +123,13 @@ std::string screen_text(const ScreenBuffer& s, int row, int col, int len) {
     return out;
 }
 
+namespace {
+// The attribute of a cell of `s`; 0 off the screen.
+unsigned char screen_attr(const ScreenBuffer& s, int row, int col) {
+    return ScreenBuffer::inside(row, col) ? s.at(row, col).attr : 0;
+}
+}  // namespace
+
 std::string ScriptedConsole::row_text(int row) const {
     return screen_text(screen_, row, 1, kCols);
 }
@@ -130,7 +137,7 @@ std::string ScriptedConsole::text(int row, int col, int len) const {
     return screen_text(screen_, row, col, len);
 }
 unsigned char ScriptedConsole::attr(int row, int col) const {
-    return ScreenBuffer::inside(row, col) ? screen_.at(row, col).attr : 0;
+    return screen_attr(screen_, row, col);
 }
 
 std::string ScriptedConsole::snapshot_row_text(int row) const {
@@ -140,7 +147,7 @@ std::string ScriptedConsole::snapshot_text(int row, int col, int len) const {
     return screen_text(snapshot_, row, col, len);
 }
 unsigned char ScriptedConsole::snapshot_attr(int row, int col) const {
-    return ScreenBuffer::inside(row, col) ? snapshot_.at(row, col).attr : 0;
+    return screen_attr(snapshot_, row, col);
 }
 
 }  // namespace rt

@@ -50,6 +50,51 @@ void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The SGR codes that set or clear one attribute.
+struct SgrFlag {
+    int code;
+    bool StyledCell::*field;
+    bool on;
+};
+constexpr SgrFlag kSgrFlags[] = {
+    {1, &StyledCell::bold, true},    {5, &StyledCell::blink, true},
+    {7, &StyledCell::reverse, true}, {22, &StyledCell::bold, false},
+    {25, &StyledCell::blink, false}, {27, &StyledCell::reverse, false},
+};
+
+// Applies the parameters of one SGR sequence (CSI ... m) to `style`.
+void apply_sgr(const std::vector<int>& p, StyledCell& style) {
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        const int v = p[k];
+        bool flag = false;
+        for (const SgrFlag& f : kSgrFlags) {
+            if (f.code == v) {
+                style.*f.field = f.on;
+                flag = true;
+            }
+        }
+        if (flag) continue;
+        if (v == 0) {
+            style = StyledCell{};
+        } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            (v == 38 ? style.fg : style.bg) = p[k + 2];
+            k += 2;
+        } else if (v == 39) {
+            style.fg = -1;
+        } else if (v == 49) {
+            style.bg = -1;
+        } else if (v >= 30 && v <= 37) {
+            style.fg = v - 30;
+        } else if (v >= 40 && v <= 47) {
+            style.bg = v - 40;
+        } else if (v >= 90 && v <= 97) {
+            style.fg = v - 90 + 8;
+        } else if (v >= 100 && v <= 107) {
+            style.bg = v - 100 + 8;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<StyledCell>> parse_styled(std::string_view s) {
@@ -69,39 +114,7 @@ std::vector<std::vector<StyledCell>> parse_styled(std::string_view s) {
                 for (std::string f; std::getline(in, f, ';');)
                     p.push_back(f.empty() ? 0 : std::stoi(f));
                 if (p.empty()) p.push_back(0);
-                for (std::size_t k = 0; k < p.size(); ++k) {
-                    const int v = p[k];
-                    if (v == 0) {
-                        style = StyledCell{};
-                    } else if (v == 1) {
-                        style.bold = true;
-                    } else if (v == 5) {
-                        style.blink = true;
-                    } else if (v == 7) {
-                        style.reverse = true;
-                    } else if (v == 22) {
-                        style.bold = false;
-                    } else if (v == 25) {
-                        style.blink = false;
-                    } else if (v == 27) {
-                        style.reverse = false;
-                    } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                        (v == 38 ? style.fg : style.bg) = p[k + 2];
-                        k += 2;
-                    } else if (v == 39) {
-                        style.fg = -1;
-                    } else if (v == 49) {
-                        style.bg = -1;
-                    } else if (v >= 30 && v <= 37) {
-                        style.fg = v - 30;
-                    } else if (v >= 40 && v <= 47) {
-                        style.bg = v - 40;
-                    } else if (v >= 90 && v <= 97) {
-                        style.fg = v - 90 + 8;
-                    } else if (v >= 100 && v <= 107) {
-                        style.bg = v - 100 + 8;
-                    }
-                }
+                apply_sgr(p, style);
             }
             i = j + 1;
         } else {
