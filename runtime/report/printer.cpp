@@ -114,8 +114,20 @@ bool Printer::open_once() {
         fd_ = spawn_pipe(command, child_);
         return fd_ >= 0;
     }
-    fd_ = ::open(setting_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd_ >= 0;
+    // Opened without waiting, so that a device or FIFO with nobody ready to take the bytes is a
+    // failure the user sees (ENXIO) rather than a program that hangs; writes then wait as usual.
+    fd_ = ::open(setting_.c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd_ < 0) return false;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = e;
+        return false;
+    }
+    return true;
 }
 
 bool Printer::open() {

@@ -3,13 +3,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.h"
@@ -75,6 +80,44 @@ TEST(Printer, PipeCommandReceivesBytesUnchanged) {
     EXPECT_TRUE(p.close());              // waits for the command
     EXPECT_EQ(read_all(path), every_byte());
     EXPECT_TRUE(h.reasons.empty());
+}
+
+TEST(Printer, FifoWithoutReaderIsADeviceErrorNotAHang) {
+    TempFolder tmp;
+    const std::string path = tmp.file("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    Handler h;
+    h.answers = {true, false};  // retry once, then abandon
+    rt::Printer p(path, h.fn());
+    EXPECT_FALSE(p.open());
+    EXPECT_EQ(h.reasons, (std::vector<std::string>{std::strerror(ENXIO), std::strerror(ENXIO)}));
+    EXPECT_TRUE(p.abandoned());
+}
+
+TEST(Printer, FifoWithReaderGetsTheBytesAndWritesWait) {
+    TempFolder tmp;
+    const std::string path = tmp.file("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    rt::Printer p(path, nullptr);
+    ASSERT_TRUE(p.open());
+    // A write larger than the FIFO holds blocks until the reader has drained it.
+    const std::string big(1 << 20, 'x');
+    std::string got;
+    std::thread drain([&] {
+        pollfd fd{reader, POLLIN, 0};
+        char buf[4096];
+        while (got.size() < big.size() && ::poll(&fd, 1, -1) > 0) {
+            const ssize_t n = ::read(reader, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    EXPECT_TRUE(p.write(big));
+    drain.join();
+    EXPECT_TRUE(p.close());
+    ::close(reader);
+    EXPECT_EQ(got, big);
 }
 
 TEST(Printer, CommandThatFailsReachesTheHandlerOnce) {
