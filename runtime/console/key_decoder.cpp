@@ -205,14 +205,12 @@ void KeyDecoder::feed(char byte) {
             } else {
                 // Not part of a sequence: drop what came so far, read the byte afresh.
                 reset();
-                alt_prefix_ = false;
                 ground(b);
             }
             return;
         case State::CsiSkip:
             if (b >= 0x20 && b <= 0x3F) return;
             reset();
-            alt_prefix_ = false;
             if (b < 0x40 || b > 0x7E) ground(b);
             return;
         case State::Ss3:
@@ -222,7 +220,6 @@ void KeyDecoder::feed(char byte) {
                 finish_ss3(b);
             } else {
                 reset();
-                alt_prefix_ = false;
                 ground(b);
             }
             return;
@@ -292,7 +289,6 @@ void KeyDecoder::finish_csi(unsigned char f) {
     const std::string body = seq_;
     const bool alt = alt_prefix_;
     reset();
-    alt_prefix_ = false;
 
     if (!body.empty() && body[0] == '?') {
         if (f == 'u') emit(Event::Kind::KittyReply);
@@ -349,7 +345,6 @@ void KeyDecoder::finish_ss3(unsigned char f) {
     const std::string body = seq_;
     const bool alt = alt_prefix_;
     reset();
-    alt_prefix_ = false;
     // A modifier may come as `SS3 m X` or `SS3 1;m X`; it counts only for Home and End.
     const auto p = parse_params(body);
     const int mods = mods_of(p.size() > 1 ? param(p, 1, 1) : param(p, 0, 1)) | (alt ? kAlt : 0);
@@ -415,7 +410,6 @@ void KeyDecoder::expire() {
     if (state_ == State::Esc) emit_key(key::Esc);
     if (state_ == State::EscEsc) emit_key(key::CtrlEsc);
     reset();
-    alt_prefix_ = false;
 }
 
 KeyDecoder::Pending KeyDecoder::pending() const {

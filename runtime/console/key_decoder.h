@@ -61,9 +61,11 @@ class KeyDecoder {
     // modifyOtherKeys encodings.
     void modified_char(std::uint32_t code, int mods);
     void typed_char(char32_t c);
+    // Back to reading afresh: nothing held, no Alt prefix.
     void reset() {
         state_ = State::Ground;
         seq_.clear();
+        alt_prefix_ = false;
     }
 
     State state_ = State::Ground;
