@@ -1,14 +1,15 @@
 // AVISO1 and AVISO2: the notices before the full and the zone listing.
 //
-// Both are placed next to the calling screen's field. Enter at the invisible confirm stop
-// reaches the print stop, which runs the listing and brings input back to the confirm stop, so a
-// second Enter prints again. AVISO2 also asks for the zone (any one character, may stay blank).
+// Both are placed next to the calling screen's field and run the loop of the menus. Enter at the
+// invisible confirm stop reaches the print stop, which runs the listing and brings input back to
+// the confirm stop, so a second Enter prints again. AVISO2 also asks for the zone (any one
+// character, may stay blank).
 #include <vector>
 
 #include "data/records.h"
 #include "print/printing.h"
-#include "runtime/console/keys.h"
 #include "runtime/core/text.h"
+#include "runtime/screen/menu_loop.h"
 #include "runtime/screen/window.h"
 
 namespace {
@@ -69,27 +70,14 @@ void run_notice(const Notice& n) {
         FECHA.get(1);
     }
     w.display();
-    for (;;) {
-        w.clear_armed();
-        w.arm(rt::key::CtrlEnter);
-        w.arm(rt::key::CtrlEsc);
-        w.accept();
-        if (w.keycode() == rt::key::CtrlEsc) return;
-        if (w.keycode() == rt::key::CtrlEnter) {
-            w.update();
-            w.select(w.field());
-            w.select_all();
-            continue;
-        }
-        const int stop = w.field();
-        if (stop == 1) {
-            if (w.keycode() == rt::key::Esc) return;
-        } else if (stop == print_stop) {
+    rt::run_loop(w, nullptr, [&](int stop) {
+        if (stop == print_stop) {
             w.update();  // the zone typed is what the listing reads
             n.listing();
             w.select(confirm_stop);
         }
-    }
+        return rt::LoopResult::Stay;
+    });
 }
 
 }  // namespace

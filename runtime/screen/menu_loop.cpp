@@ -25,15 +25,39 @@ bool is_stop(const Element& e) {
 
 }  // namespace
 
+void run_loop(Window& w, const std::function<void()>& top,
+              const std::function<LoopResult(int stop)>& at_stop) {
+    for (;;) {
+        if (top) top();
+        w.clear_armed();
+        w.arm(key::CtrlEsc);
+        w.arm(key::CtrlEnter);
+        w.accept();
+        if (w.keycode() == key::CtrlEsc) return;
+        if (w.keycode() == key::CtrlEnter) {
+            w.update();
+            w.select(w.field());
+            w.select_all();
+            continue;
+        }
+        const int stop = w.field();
+        if (stop == 1) {
+            if (w.keycode() == key::Esc) return;
+        } else if (at_stop(stop) == LoopResult::Return) {
+            return;
+        }
+    }
+}
+
 MenuAction calls(void (*procedure)()) {
     return [procedure] {
         procedure();
-        return MenuResult::Stay;
+        return LoopResult::Stay;
     };
 }
 
 MenuAction returns() {
-    return [] { return MenuResult::Return; };
+    return [] { return LoopResult::Return; };
 }
 
 void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions) {
@@ -50,32 +74,18 @@ void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions) {
 
     Window w(std::move(screen));
     w.hide_cursor();
-    for (;;) {
-        if (has_fields) w.display();
-        w.clear_armed();
-        w.arm(key::CtrlEsc);
-        w.arm(key::CtrlEnter);
-        w.accept();
-        if (w.keycode() == key::CtrlEsc) return;
-        if (w.keycode() == key::CtrlEnter) {
-            w.update();
-            w.select(w.field());
-            w.select_all();
-            continue;
-        }
-        const int stop = w.field();
-        if (stop == 1) {
-            if (w.keycode() == key::Esc) return;
-        } else if (stop == before_menu) {
+    const std::function<void()> paint = [&w] { w.display(); };
+    run_loop(w, has_fields ? paint : nullptr, [&](int stop) {
+        if (stop == before_menu) {
             w.select(w.keycode() == key::Esc ? stop - 1 : stop + 1);
         } else if (stop == menu_stop) {
             const int n = w.choice();
-            if (n >= 1 && static_cast<std::size_t>(n) <= actions.size() && actions[n - 1] &&
-                actions[n - 1]() == MenuResult::Return) {
-                return;
+            if (n >= 1 && static_cast<std::size_t>(n) <= actions.size() && actions[n - 1]) {
+                return actions[n - 1]();
             }
         }
-    }
+        return LoopResult::Stay;
+    });
 }
 
 }  // namespace rt

@@ -1,12 +1,16 @@
-// The loop of every menu-shaped screen: a window whose stops are an invisible first stop, maybe
-// other stops, an invisible stop before the menu, and the menu field as the last stop.
+// The loop of every menu-shaped screen and of the notices.
 //
-// Each pass: paints the display fields (when the window has any), clears the armed keys, arms
+// run_loop is the skeleton they share. Each pass: `top` (when given), clears the armed keys, arms
 // Ctrl-Esc and Ctrl-Enter and accepts. Ctrl-Esc returns. Ctrl-Enter takes the screen values,
-// selects the current stop and starts one pass over all stops (which runs the highlighted item).
-// Esc at the first stop returns; at the stop before the menu it selects the first stop, any other
-// key there selects the menu. A choice on the menu runs that item's action; an action may end
-// the screen. Other stops do nothing.
+// selects the current stop and starts one pass over all stops. Esc at the first stop returns,
+// any other key there goes on to the next stop. Every other stop goes to `at_stop`, which may
+// end the loop.
+//
+// run_menu is that loop for a window whose stops are an invisible first stop, maybe other stops,
+// an invisible stop before the menu, and the menu field as the last stop. Each pass paints the
+// display fields (when the window has any). Esc at the stop before the menu selects the first
+// stop, any other key there selects the menu. A choice on the menu runs that item's action; an
+// action may end the screen. Other stops do nothing.
 #pragma once
 
 #include <functional>
@@ -16,10 +20,14 @@
 
 namespace rt {
 
-enum class MenuResult { Stay, Return };
+enum class LoopResult { Stay, Return };
+
+// Runs the shared loop on the open window `w` until it returns.
+void run_loop(Window& w, const std::function<void()>& top,
+              const std::function<LoopResult(int stop)>& at_stop);
 
 // What choosing a menu item does.
-using MenuAction = std::function<MenuResult()>;
+using MenuAction = std::function<LoopResult()>;
 
 // An action that calls `procedure` and keeps the menu.
 MenuAction calls(void (*procedure)());
