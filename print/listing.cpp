@@ -140,8 +140,9 @@ std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::C
 void print_on_standard_printer(const GuideListing& listing) {
     const std::string setting = rt::standard_printer_setting();
     const std::string device = "Printer " + rt::cp850_from_utf8(setting);
-    rt::Printer printer(setting,
-                        [&](std::string_view why) { return rt::device_error_prompt(why, device); });
+    rt::Printer printer(setting, [&](std::string_view why) {
+        return rt::device_error_prompt(why, device, printer.retry_possible());
+    });
     print_guide(listing, printer, &rt::console());
     printer.close();
 }

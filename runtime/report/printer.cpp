@@ -172,6 +172,7 @@ bool Printer::close() {
     if (fd_ < 0) return !abandoned_;
     set_raw(false);
     bool ok = !abandoned_;
+    retry_possible_ = false;
     if (owns_fd_ && ::close(fd_) != 0) {
         fail(system_reason(errno));
         ok = false;
@@ -185,6 +186,7 @@ bool Printer::close() {
             ok = false;
         }
     }
+    retry_possible_ = true;
     return ok;
 }
 

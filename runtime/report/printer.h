@@ -53,6 +53,9 @@ class Printer {
 
     // Whether a failure was abandoned, and the system's reason for the last failure.
     bool abandoned() const { return abandoned_; }
+    // While the handler runs: whether retrying can help. False for the failures close() finds
+    // (the command's exit status, a failed close), where the handler's answer changes nothing.
+    bool retry_possible() const { return retry_possible_; }
     const std::string& reason() const { return reason_; }
     const std::string& name() const { return name_; }
 
@@ -69,6 +72,7 @@ class Printer {
     pid_t child_ = -1;  // the command of a pipe device
     bool abandoned_ = false;
     bool raw_ = false;
+    bool retry_possible_ = true;
     termios saved_modes_{};
     std::string reason_;
 };

@@ -56,8 +56,12 @@ void stop_prompt(std::string_view message) {
     if (!ask(quoted(message), "Press Esc to quit program, Enter to continue")) throw ProgramExit{};
 }
 
-bool device_error_prompt(std::string_view reason, std::string_view device) {
+bool device_error_prompt(std::string_view reason, std::string_view device, bool can_retry) {
     std::string heading(device.substr(0, std::min(device.size(), kHeadingMax)));
+    if (!can_retry) {
+        ask(quoted(reason), "Press Enter or Esc to go on", heading);
+        return false;
+    }
     return ask(quoted(reason), "Press Enter to retry, Esc to abandon", heading);
 }
 

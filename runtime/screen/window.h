@@ -216,7 +216,9 @@ void stop_prompt(std::string_view message);
 struct ProgramExit {};
 
 // A device error while printing: the device (when given, code page 850), the reason and Enter to
-// retry, Esc to abandon. True = retry.
-bool device_error_prompt(std::string_view reason, std::string_view device = {});
+// retry, Esc to abandon. True = retry. When retrying cannot help (`can_retry` false), the prompt
+// only asks for Enter or Esc to go on, and the answer is false.
+bool device_error_prompt(std::string_view reason, std::string_view device = {},
+                         bool can_retry = true);
 
 }  // namespace rt

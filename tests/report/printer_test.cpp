@@ -133,6 +133,28 @@ TEST(Printer, CommandThatFailsReachesTheHandlerOnce) {
         << h.reasons[0];
 }
 
+TEST(Printer, HandlerIsToldWhetherRetryingCanHelp) {
+    struct Case {
+        std::string setting;
+        bool retry_possible;  // when the (only) failure reaches the handler
+    };
+    TempFolder tmp;
+    for (const Case& c : {Case{tmp.file("missing/PRN"), true}, Case{"/dev/full", true},
+                          Case{"|cat > /dev/null; exit 3", false}}) {
+        SCOPED_TRACE(c.setting);
+        std::vector<bool> seen;
+        rt::Printer* device = nullptr;
+        rt::Printer p(c.setting, [&](std::string_view) {
+            seen.push_back(device->retry_possible());
+            return false;
+        });
+        device = &p;
+        p.write("bytes");
+        EXPECT_FALSE(p.close());
+        EXPECT_EQ(seen, std::vector<bool>{c.retry_possible});
+    }
+}
+
 TEST(Printer, ReaderThatLeavesGivesBrokenPipeNotASignal) {
     Handler h;
     rt::Printer p("|exit 0", h.fn());

@@ -95,6 +95,18 @@ TEST_F(StopPrompt, DeviceErrorPromptRetryOrAbandon) {
     EXPECT_FALSE(retry);
 }
 
+TEST_F(StopPrompt, DeviceErrorPromptWithoutRetryOffersNone) {
+    for (const int answer : {k::Enter, k::Esc}) {
+        bool retry = true;
+        con.keys({answer});
+        screen.run(
+            [&] { retry = device_error_prompt("PRINTER COMMAND FAILED", "Printer |lp", false); });
+        EXPECT_FALSE(retry);
+        EXPECT_TRUE(contains(keys_row(con), "Press Enter or Esc to go on")) << keys_row(con);
+        EXPECT_FALSE(contains(keys_row(con), "retry"));
+    }
+}
+
 TEST_F(StopPrompt, DeviceErrorPromptNamesTheDeviceAboveTheReason) {
     con.keys({k::Esc});
     screen.run([] { device_error_prompt("BROKEN PIPE", "Printer |lp -d caf\x82"); });
