@@ -3,7 +3,9 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "data/records.h"
 #include "runtime/isam/bulk.h"
@@ -31,5 +33,24 @@ inline void remove_staged(const rt::FileLayout& layout, const std::filesystem::p
     for (std::size_t k = 1; k <= layout.keys.size(); ++k)
         std::filesystem::remove(staged(rt::key_file_path(layout, dir, static_cast<int>(k))), ec);
 }
+
+// Says so when the data file of `layout` is in `dir` already; true then (kept unless --replace).
+bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
+                     const std::filesystem::path& dir);
+
+// Data files built aside under a suffix of their own and put in place only once all are built.
+struct Staging {
+    std::string_view cmd;
+    std::filesystem::path dir;
+    std::string suffix;
+
+    rt::CreateOptions options() const { return {suffix, true}; }
+    // Reports why `failed` could not be built, removes the staged files of `built` and says that
+    // nothing was written. Returns kExitDataProblem.
+    int abandon(const rt::FileLayout& failed, const rt::Status& s,
+                std::span<const rt::FileLayout* const> built) const;
+    // Puts the staged files of `layout` in place; reports a failure and returns false.
+    bool install(const rt::FileLayout& layout) const;
+};
 
 }  // namespace tools

@@ -54,24 +54,16 @@ int demo_command(std::span<const std::string> args) {
     }
     if (!opts->has("replace")) {
         bool exists = false;
-        for (const rt::FileLayout* layout : all_layouts()) {
-            if (std::filesystem::exists(rt::data_file_path(*layout, dir), ec)) {
-                report(cmd, rt::data_file_path(*layout, dir).string() +
-                                " already exists (--replace replaces it)");
-                exists = true;
-            }
-        }
+        for (const rt::FileLayout* layout : all_layouts())
+            if (report_existing(cmd, *layout, dir)) exists = true;
         if (exists) return kExitDataProblem;
     }
 
     // The guide first (its operators make the statistics), every file aside until all are built.
     DemoGuide guide(operators);
-    const rt::CreateOptions staging{std::string(kStage), true};
+    const Staging staging{cmd, dir, std::string(kStage)};
     auto abandon = [&](const rt::FileLayout& layout, const rt::Status& s) {
-        report(cmd, describe(layout, s));
-        for (const rt::FileLayout* l : all_layouts()) remove_staged(*l, dir, std::string(kStage));
-        report(cmd, "nothing written");
-        return kExitDataProblem;
+        return staging.abandon(layout, s, all_layouts());
     };
     rt::Status s = rt::create_file(
         gradio_layout(), dir,
@@ -81,31 +73,26 @@ int demo_command(std::span<const std::string> args) {
             std::memcpy(record, &r, sizeof r);
             return true;
         },
-        staging);
+        staging.options());
     if (!s.ok()) return abandon(gradio_layout(), s);
 
     std::vector<std::string> images;
     for (const EstadistRecord& e : guide.statistics()) {
         images.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
     }
-    s = rt::create_file(estadist_layout(), dir, images, staging);
+    s = rt::create_file(estadist_layout(), dir, images, staging.options());
     if (!s.ok()) return abandon(estadist_layout(), s);
 
     const FechaRecord f = guide.update_date();
     s = rt::create_file(
         fecha_layout(), dir,
         std::vector<std::string>{std::string(reinterpret_cast<const char*>(&f), sizeof f)},
-        staging);
+        staging.options());
     if (!s.ok()) return abandon(fecha_layout(), s);
 
     bool ok = true;
-    for (const rt::FileLayout* layout : all_layouts()) {
-        s = rt::install_staged(*layout, dir, std::string(kStage));
-        if (!s.ok()) {
-            report(cmd, describe(*layout, s));
-            ok = false;
-        }
-    }
+    for (const rt::FileLayout* layout : all_layouts())
+        if (!staging.install(*layout)) ok = false;
     if (ok) {
         report(cmd, std::to_string(operators) + " operators, " + std::to_string(images.size()) +
                         " statistics records written to " + dir.string());

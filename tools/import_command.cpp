@@ -68,11 +68,7 @@ int import_command(std::span<const std::string> args) {
 
     std::vector<Planned> plan;
     auto add_table = [&](const rt::FileLayout& layout, const std::string& csv) {
-        if (!replace && std::filesystem::exists(rt::data_file_path(layout, dir), ec)) {
-            report(cmd, rt::data_file_path(layout, dir).string() +
-                            " already exists (--replace replaces it)");
-            ok = false;
-        }
+        if (!replace && report_existing(cmd, layout, dir)) ok = false;
         std::ifstream in(csv, std::ios::binary);
         if (!in) {
             report(cmd, "cannot open '" + csv + "'");
@@ -101,21 +97,15 @@ int import_command(std::span<const std::string> args) {
     }
 
     // Build every file aside; only when all are complete do they replace the old ones.
-    const rt::CreateOptions staging{std::string(kStage), true};
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const rt::Status s = rt::create_file(*plan[i].layout, dir, plan[i].records, staging);
-        if (!s.ok()) {
-            report(cmd, describe(*plan[i].layout, s));
-            for (std::size_t j = 0; j <= i; ++j)
-                remove_staged(*plan[j].layout, dir, std::string(kStage));
-            report(cmd, "nothing written");
-            return kExitDataProblem;
-        }
+    const Staging staging{cmd, dir, std::string(kStage)};
+    std::vector<const rt::FileLayout*> built;
+    for (const Planned& p : plan) {
+        built.push_back(p.layout);
+        const rt::Status s = rt::create_file(*p.layout, dir, p.records, staging.options());
+        if (!s.ok()) return staging.abandon(*p.layout, s, built);
     }
     for (const auto& p : plan) {
-        const rt::Status s = rt::install_staged(*p.layout, dir, std::string(kStage));
-        if (!s.ok()) {
-            report(cmd, describe(*p.layout, s));
+        if (!staging.install(*p.layout)) {
             ok = false;
             continue;
         }
