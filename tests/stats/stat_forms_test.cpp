@@ -169,21 +169,25 @@ TEST_F(SheetTest, DeleteWaitsForItsConfirmation) {
     EXPECT_EQ(con.snapshot_text(7, 14, 5), "MAULE");
 }
 
+// Enter and Ctrl-Enter alike: the duplicate writes nothing and the sheet waits at the confirm
+// stop, where Esc leaves.
 TEST_F(SheetTest, DuplicateNameKeepsTheSheetOpenAtTheConfirmStop) {
-    ESTADIST.clear();
-    ESTADIST.get(0);
-    EST.REGION = "maule";  // the key ignores letter case
-    REQUEST = 1;
-    con.keys({k::Enter});
-    EXPECT_EQ(run(FORM_REGION), Ending::ScriptExhausted);
-    EXPECT_EQ(count(), 2);
-    EXPECT_EQ(REQUEST, 1);
-    EXPECT_EQ(con.snapshot_text(7, 14, 5), "maule");
+    for (int confirm : {k::Enter, k::CtrlEnter}) {
+        ESTADIST.clear();
+        ESTADIST.get(0);
+        EST.REGION = "maule";  // the key ignores letter case
+        REQUEST = 1;
+        con.keys({confirm});
+        EXPECT_EQ(run(FORM_REGION), Ending::ScriptExhausted) << confirm;
+        EXPECT_EQ(count(), 2) << confirm;
+        EXPECT_EQ(REQUEST, 1) << confirm;
+        EXPECT_EQ(con.snapshot_text(7, 14, 5), "maule") << confirm;
 
-    con.keys({k::Enter, k::Esc});
-    EXPECT_EQ(run(FORM_REGION), Ending::Returned);
-    EXPECT_EQ(count(), 2);
-    EXPECT_EQ(REQUEST, 1);
+        con.keys({confirm, k::Esc});
+        EXPECT_EQ(run(FORM_REGION), Ending::Returned) << confirm;
+        EXPECT_EQ(count(), 2) << confirm;
+        EXPECT_EQ(REQUEST, 1) << confirm;
+    }
 }
 
 // A write that fails for another reason shows the reason in the stop prompt, cut to 32
