@@ -82,7 +82,7 @@ class GuideRun {
         GRADIO.next();
         if (GRADIO.error_number() != 0) {
             // A damaged file must not print the same record for ever.
-            read_error_ = GRADIO.name() + ": " + GRADIO.error_text();
+            read_error_ = GRADIO.error_text();
             done_ = true;
             return;
         }
@@ -134,7 +134,8 @@ class GuideRun {
 }  // namespace
 
 std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard) {
-    return GuideRun(listing, printer, keyboard).run();
+    const std::string error = GuideRun(listing, printer, keyboard).run();
+    return error.empty() ? error : GRADIO.name() + ": " + error;
 }
 
 void print_on_standard_printer(const GuideListing& listing) {
@@ -143,6 +144,8 @@ void print_on_standard_printer(const GuideListing& listing) {
     rt::Printer printer(setting, [&](std::string_view why) {
         return rt::device_error_prompt(why, device, printer.retry_possible());
     });
-    print_guide(listing, printer, &rt::console());
+    const std::string read_error = GuideRun(listing, printer, &rt::console()).run();
     printer.close();
+    // The listing stopped short of the guide's end: the paper must not pass for the whole guide.
+    if (!read_error.empty()) rt::stop_prompt("Error: " + read_error + " Reading GRADIO");
 }

@@ -33,10 +33,11 @@ const GuideListing& zone_listing();  // ZONA_0's
 // Prints `listing` on `printer` from the open GRADIO and FECHA files. `keyboard` is polled
 // between lines (Ctrl-Esc ends the listing at the page boundary, other keys are dropped,
 // Ctrl-Break shows the stop prompt); null in batch use. The GRADIO record buffer is restored
-// on every return. Returns the error of a read that failed (the listing then ends there), or
-// an empty text when the guide was read to its end.
+// on every return. Returns "<file name>: <error text>" of a read that failed (the listing then
+// ends there), or an empty text when the guide was read to its end.
 std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard);
 
 // The screen program's listing: on the standard printer, with the device-error prompt
-// answering write failures and the program's console as the keyboard.
+// answering write failures and the program's console as the keyboard. A read that fails ends
+// the listing and then shows the stop prompt "Error: <error text> Reading GRADIO".
 void print_on_standard_printer(const GuideListing& listing);

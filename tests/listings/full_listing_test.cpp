@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "print/listing.h"
 #include "runtime/console/keys.h"
@@ -172,6 +173,35 @@ TEST_F(FullListing, EscAtTheStopPromptEndsTheProgramWithWhatWasPrintedKept) {
     // The break is seen after the first line; that line and everything before it arrived.
     EXPECT_EQ(output(),
               kSetup + full_header(" 5/03/2001", "  1") + full_line(in_key_order(guide)[0]));
+}
+
+TEST_F(FullListing, DamagedGuideEndsInTheStopPromptAndWholePages) {
+    make_guide(guide_of(300));
+    {
+        // Garbage over the pages that hold the records, after the file was opened.
+        const std::string path = (files->dir() / "GRADIO.DAT").string();
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0, std::ios::end);
+        const std::streamoff size = f.tellp();
+        ASSERT_GT(size, 16384);
+        f.seekp(8192);
+        for (std::streamoff i = 8192; i < size; ++i) f.put(static_cast<char>(i * 7 + 3));
+    }
+    std::string prompt;
+    con.delay(1000);  // so that the listing's own polling does not take the answer
+    con.then([&] {
+        for (int row = 1; row <= 25; ++row)
+            if (con.row_text(row).find("Reading GRADIO") != std::string::npos)
+                prompt = con.row_text(row);
+    });
+    con.keys({rt::key::Enter});
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_NE(prompt.find("'Error: "), std::string::npos) << prompt;
+    EXPECT_TRUE(con.script_empty());
+    // What did print is a proper listing: whole pages, ended by the footer.
+    const std::string out = output();
+    EXPECT_EQ((line_feeds(out) - 2) % 66, 0);
+    EXPECT_TRUE(out.ends_with(footer(0).substr(footer(0).size() - 8)));
 }
 
 TEST_F(FullListing, PageNumberOverThreeDigitsPrintsAsterisks) {
