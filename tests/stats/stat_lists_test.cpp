@@ -147,6 +147,32 @@ TEST_F(ListTest, LocatorLandsRegardlessOfLetterCase) {
     }
 }
 
+// Backspace takes back the last typed character before the search; a key that is neither a
+// character nor Backspace empties the locator. The communes, in key order: LAS CONDES, MAIPU,
+// PROVIDENCIA, PUENTE ALTO, ÑUÑOA.
+TEST_F(ListTest, CommuneLocatorEditing) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        const char* locator;  // the locator field, 17 cells
+        int bar_row;
+    };
+    const Case cases[] = {
+        {"backspace_takes_back_one", {'P', 'X', k::Backspace}, "P                ", 3},
+        {"retyped_after_two_backspaces",
+         {'P', 'U', k::Backspace, k::Backspace, 'M'},
+         "M                ",
+         2},
+        {"pgdn_empties_it", {'P', 'U', k::PgDn}, "                 ", 4},
+    };
+    for (const Case& c : cases) {
+        for (int key : c.keys) con.keys({key});
+        EXPECT_EQ(run(ESTCOMUNAS), Ending::ScriptExhausted) << c.name;
+        EXPECT_EQ(con.snapshot_text(9, 37, 17), c.locator) << c.name;
+        EXPECT_TRUE(bar_on(kCommunes, c.bar_row, 0x67)) << c.name;
+    }
+}
+
 TEST_F(ListTest, RegionListHasNoLocator) {
     con.type("MAULE");
     EXPECT_EQ(run(ESTREGIONES), Ending::ScriptExhausted);
