@@ -18,27 +18,27 @@ using rt::Text;
 
 // GRADIO: the guide, one record per licensed operator (310 bytes).
 struct GradioRecord {
-    Int16 LIC;            // licence number
-    Text<1> C;            // one-character code printed under "C"
-    Text<11> CL;          // licence class
-    Date VENCI;           // licence expiry
-    Text<6> SENAL;        // call sign
-    Text<3> SUFIJO;       // suffix of the call sign
-    Text<1> ZONA;         // call-sign zone
-    Text<36> NOMBRES;     // name
-    Text<36> CALLE;       // street address
-    Text<16> AP_PAT;      // paternal surname
-    Text<16> AP_MAT;      // maternal surname
-    Text<17> POBLACION;   // commune of the street address
-    Text<15> RADIOCLUB;   // radio club (QSL bureau); blank when none
-    Text<1> DR;           // "S": QSL direct to the street address; else to the postal address
-    Text<30> CASILLA;     // postal address (post-office box)
-    Text<17> CIUDAD;      // city of the postal address
-    Text<36> EMAIL1;      // e-mail
-    Text<36> EMAIL2;      // web address
+    Int16 LIC;           // licence number
+    Text<1> C;           // one-character code printed under "C"
+    Text<11> CL;         // licence class
+    Date VENCI;          // licence expiry
+    Text<6> SENAL;       // call sign
+    Text<3> SUFIJO;      // suffix of the call sign
+    Text<1> ZONA;        // call-sign zone
+    Text<36> NOMBRES;    // name
+    Text<36> CALLE;      // street address
+    Text<16> AP_PAT;     // paternal surname
+    Text<16> AP_MAT;     // maternal surname
+    Text<17> POBLACION;  // commune of the street address
+    Text<15> RADIOCLUB;  // radio club (QSL bureau); blank when none
+    Text<1> DR;          // "S": QSL direct to the street address; else to the postal address
+    Text<30> CASILLA;    // postal address (post-office box)
+    Text<17> CIUDAD;     // city of the postal address
+    Text<36> EMAIL1;     // e-mail
+    Text<36> EMAIL2;     // web address
     Text<11> TELEFONO;
     Text<11> FAX;
-    Date NACIM;           // date of birth
+    Date NACIM;  // date of birth
 };
 
 // FECHA: the date of the last update of the guide (4 bytes, one record).
@@ -110,13 +110,13 @@ extern rt::IndexedFile FECHA;
 extern rt::IndexedFile ESTADIST;
 
 // Program-wide variables, with the values they hold when the program starts.
-extern std::int16_t REQUEST;    // 0 nothing/done, 1 add, 2 change, 3 delete
-extern Text<3> NO_CLUB_TEXT;    // "???"
-extern Text<31> EXPIRED_TEXT;   // "LICENCIA VENCIDA - DEBE RENOVAR"
-extern std::int16_t PAGINA;     // page counter of the listings
-extern std::int16_t LINEA;      // line counter of the listings
-extern Text<1> STOP_KEY;        // the invisible confirm entries' variable (never used)
-extern Text<1> ZONA_IMP;        // zone typed on the zone notice
+extern std::int16_t REQUEST;   // 0 nothing/done, 1 add, 2 change, 3 delete
+extern Text<3> NO_CLUB_TEXT;   // "???"
+extern Text<31> EXPIRED_TEXT;  // "LICENCIA VENCIDA - DEBE RENOVAR"
+extern std::int16_t PAGINA;    // page counter of the listings
+extern std::int16_t LINEA;     // line counter of the listings
+extern Text<1> STOP_KEY;       // the invisible confirm entries' variable (never used)
+extern Text<1> ZONA_IMP;       // zone typed on the zone notice
 
 // Restores every program-wide variable and buffer to its start value (tests run many programs).
 void reset_program_state();

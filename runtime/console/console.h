@@ -22,7 +22,7 @@ struct Cell {
 
 // The virtual screen; rows and columns count from 1.
 class ScreenBuffer {
-public:
+  public:
     Cell& at(int row, int col) { return cells_[(row - 1) * kCols + (col - 1)]; }
     const Cell& at(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
     static bool inside(int row, int col) {
@@ -36,12 +36,12 @@ public:
     // the attribute the freed cells had (their colour areas stay).
     void scroll(int row, int col, int rows, int cols, int n);
 
-private:
+  private:
     std::array<Cell, kRows * kCols> cells_{};
 };
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     ScreenBuffer& screen() { return screen_; }
@@ -69,7 +69,7 @@ public:
         return b;
     }
 
-protected:
+  protected:
     ScreenBuffer screen_;
     volatile bool ctrl_break_ = false;
 };

@@ -6,7 +6,7 @@
 namespace rt {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Today as a day number (days since 28 December 1800).
     virtual std::int32_t today() = 0;
@@ -18,7 +18,7 @@ public:
 
 // The system clock (local time).
 class SystemClock final : public Clock {
-public:
+  public:
     std::int32_t today() override;
     std::int32_t time_of_day() override;
     std::int64_t monotonic_ms() override;
@@ -26,8 +26,8 @@ public:
 
 // A clock that tests set and advance by hand.
 class ManualClock final : public Clock {
-public:
-    std::int32_t day = 72322;        // 1 January 1999
+  public:
+    std::int32_t day = 72322;           // 1 January 1999
     std::int64_t ms_of_day = 36000000;  // 10:00
     std::int64_t mono_ms = 1000;
     std::int32_t today() override { return day; }

@@ -9,11 +9,11 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <cstdint>
 
 namespace rt {
 
@@ -31,7 +31,9 @@ std::string substring(std::string_view s, std::size_t start, std::size_t len);
 // `s` cut or blank-padded to exactly `width` bytes.
 std::string fit(std::string_view s, std::size_t width);
 // One character from its code (0-255).
-inline std::string chr(int code) { return std::string(1, static_cast<char>(code & 0xFF)); }
+inline std::string chr(int code) {
+    return std::string(1, static_cast<char>(code & 0xFF));
+}
 
 template <std::size_t N>
 struct Text {
