@@ -128,6 +128,12 @@ namespace {
 unsigned char screen_attr(const ScreenBuffer& s, int row, int col) {
     return ScreenBuffer::inside(row, col) ? s.at(row, col).attr : 0;
 }
+int screen_find_row(const ScreenBuffer& s, std::string_view utf8) {
+    for (int row = 1; row <= kRows; ++row) {
+        if (screen_text(s, row, 1, kCols).find(utf8) != std::string::npos) return row;
+    }
+    return 0;
+}
 }  // namespace
 
 std::string ScriptedConsole::row_text(int row) const {
@@ -139,6 +145,9 @@ std::string ScriptedConsole::text(int row, int col, int len) const {
 unsigned char ScriptedConsole::attr(int row, int col) const {
     return screen_attr(screen_, row, col);
 }
+int ScriptedConsole::find_row(std::string_view utf8) const {
+    return screen_find_row(screen_, utf8);
+}
 
 std::string ScriptedConsole::snapshot_row_text(int row) const {
     return screen_text(snapshot_, row, 1, kCols);
@@ -148,6 +157,9 @@ std::string ScriptedConsole::snapshot_text(int row, int col, int len) const {
 }
 unsigned char ScriptedConsole::snapshot_attr(int row, int col) const {
     return screen_attr(snapshot_, row, col);
+}
+int ScriptedConsole::snapshot_find_row(std::string_view utf8) const {
+    return screen_find_row(snapshot_, utf8);
 }
 
 }  // namespace rt

@@ -44,6 +44,9 @@ class ScriptedConsole : public Console {
     std::string row_text(int row) const;  // the 80 cells of a row as UTF-8 screen glyphs
     std::string text(int row, int col, int len) const;
     unsigned char attr(int row, int col) const;
+    // The first row (1-25) whose text holds `utf8`; 0 when no row does.
+    int find_row(std::string_view utf8) const;
+    bool shows(std::string_view utf8) const { return find_row(utf8) != 0; }
 
     // The screen as it was when the program last waited for a key (in particular when the
     // script ran out), and read-back of it.
@@ -51,6 +54,8 @@ class ScriptedConsole : public Console {
     std::string snapshot_row_text(int row) const;
     std::string snapshot_text(int row, int col, int len) const;
     unsigned char snapshot_attr(int row, int col) const;
+    int snapshot_find_row(std::string_view utf8) const;
+    bool snapshot_shows(std::string_view utf8) const { return snapshot_find_row(utf8) != 0; }
 
     int beeps() const { return beeps_; }
     int presents() const { return presents_; }

@@ -33,19 +33,13 @@ class Program : public rt::test::ScreenTest, public ::testing::WithParamInterfac
     Ending run() {
         return screen.run([] { EXPECT_EQ(MAIN_PROCEDURE(), 0); });
     }
-    bool screen_shows(const std::string& text) const {
-        for (int row = 1; row <= rt::kRows; ++row) {
-            if (con.row_text(row).find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
     app_test::DataFolder folder;
 };
 
 TEST_P(Program, TripAndBack) {
     for (int k : GetParam().keys) con.keys({k});
     bool seen = false;
-    con.then([&] { seen = screen_shows(GetParam().seen_text); });
+    con.then([&] { seen = con.shows(GetParam().seen_text); });
     con.keys({key::Esc});
     EXPECT_EQ(run(), Ending::ScriptExhausted);
     EXPECT_TRUE(seen) << GetParam().seen_text;
@@ -86,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Program, CtrlEscLeavesOneScreenAtATime) {
     con.keys({'i', key::Enter, key::Down, key::Enter, key::CtrlEsc, key::CtrlEsc});
     bool at_main_menu = false;
-    con.then([&] { at_main_menu = screen_shows("BUSCAR POR"); });
+    con.then([&] { at_main_menu = con.shows("BUSCAR POR"); });
     con.keys({key::CtrlEsc});
     EXPECT_EQ(run(), Ending::Returned);
     EXPECT_TRUE(at_main_menu);

@@ -64,12 +64,6 @@ class StartUp : public ::testing::Test {
     Ending run() {
         return screen.run([] { EXPECT_EQ(MAIN_PROCEDURE(), 0); });
     }
-    bool screen_shows(const std::string& text) const {
-        for (int row = 1; row <= rt::kRows; ++row) {
-            if (con.row_text(row).find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
 
     rt::test::ScriptedScreen screen;
     WatchingConsole con{screen.clock};
@@ -200,11 +194,11 @@ TEST_P(StartUpFails, StopPromptUntilTheUserEnds) {
     std::vector<bool> prompt_seen;
     std::string screen_dump;
     con.then([&] {
-        prompt_seen.push_back(screen_shows(shown));
+        prompt_seen.push_back(con.shows(shown));
         for (int row = 1; row <= rt::kRows; ++row) screen_dump += con.row_text(row) + "\n";
     });
     con.keys({key::Enter});
-    con.then([&] { prompt_seen.push_back(screen_shows(shown)); });
+    con.then([&] { prompt_seen.push_back(con.shows(shown)); });
     con.keys({key::Esc});
     EXPECT_EQ(run(), Ending::ProgramExit);
 

@@ -154,10 +154,7 @@ TEST_F(FullListing, CtrlBreakShowsTheStopPromptAndEnterGoesOn) {
     make_guide(guide);
     bool prompt_seen = false;
     con.ctrl_break();
-    con.then([&] {
-        for (int row = 1; row <= 25; ++row)
-            if (con.row_text(row).find("'Ctrl-Break'") != std::string::npos) prompt_seen = true;
-    });
+    con.then([&] { prompt_seen = con.shows("'Ctrl-Break'"); });
     con.keys({rt::key::Enter});
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
     EXPECT_TRUE(prompt_seen);
@@ -190,9 +187,7 @@ TEST_F(FullListing, DamagedGuideEndsInTheStopPromptAndWholePages) {
     std::string prompt;
     con.delay(1000);  // so that the listing's own polling does not take the answer
     con.then([&] {
-        for (int row = 1; row <= 25; ++row)
-            if (con.row_text(row).find("Reading GRADIO") != std::string::npos)
-                prompt = con.row_text(row);
+        if (const int row = con.find_row("Reading GRADIO")) prompt = con.row_text(row);
     });
     con.keys({rt::key::Enter});
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);

@@ -39,12 +39,6 @@ GradioRecord full_operator() {
 
 class FormSenTest : public GuideTest {
   protected:
-    // The message line of the stop prompt, wherever the box is: the row holding `text`.
-    bool screen_shows(const std::string& text) const {
-        for (int r = 1; r <= rt::kRows; ++r)
-            if (con.snapshot_row_text(r).find(text) != std::string::npos) return true;
-        return false;
-    }
     // Opens the guide read-only through the file service's own check: the superuser may write
     // anywhere, so for the open the real user id is an ordinary user's, which the service's
     // access check uses (the effective id still reads the files).
@@ -247,8 +241,8 @@ TEST_F(FormSenTest, ARefusedWriteIsReportedAndNotCountedAsDone) {
         REQUEST = c.request;
         con.keys({k::Enter});
         EXPECT_FALSE(run(FORM_SEN));
-        EXPECT_TRUE(screen_shows(c.message)) << c.message;
-        EXPECT_FALSE(screen_shows(std::string(c.message).substr(0, 30) + "R'"));
+        EXPECT_TRUE(con.snapshot_shows(c.message)) << c.message;
+        EXPECT_FALSE(con.snapshot_shows(std::string(c.message).substr(0, 30) + "R'"));
 
         REQUEST = c.request;
         con.keys({k::Enter, k::Enter});

@@ -133,13 +133,6 @@ TEST_F(Printing, KeysDuringAListingAreDropped) {
     EXPECT_EQ(con.snapshot_text(11, 17, 31), "Imprimir Guia de Radio completa");
 }
 
-bool shows(const rt::ScriptedConsole& con, const std::string& text) {
-    for (int row = 1; row <= rt::kRows; ++row) {
-        if (con.row_text(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 // A printer that cannot be written: the device-error prompt comes up, Esc abandons the listing,
 // and the notice and the print menu go on as before.
 TEST_F(Printing, FailingPrinterShowsTheDeviceErrorPrompt) {
@@ -148,13 +141,13 @@ TEST_F(Printing, FailingPrinterShowsTheDeviceErrorPrompt) {
     press({key::Enter});
     after_printing();
     bool prompt = false;
-    con.then([&] { prompt = shows(con, "Press Enter to retry, Esc to abandon"); });
+    con.then([&] { prompt = con.shows("Press Enter to retry, Esc to abandon"); });
     press({key::Esc});
     after_printing();
     bool notice_back = false;
     con.then([&] {
         notice_back =
-            shows(con, "Imprimir Guia de Radio completa") && !shows(con, "Press Enter to retry");
+            con.shows("Imprimir Guia de Radio completa") && !con.shows("Press Enter to retry");
     });
     press({key::Esc});
     EXPECT_EQ(screen.run(MENUIMPRES), Ending::ScriptExhausted);

@@ -89,6 +89,21 @@ TEST(ScriptedConsole, SnapshotIsTheScreenAtTheLastWait) {
     EXPECT_EQ(con.text(2, 3, 4), "gone");
 }
 
+TEST(ScriptedConsole, FindRowLooksForATextOnTheLiveScreenOrTheSnapshot) {
+    ManualClock clock;
+    ScriptedConsole con(clock);
+    con.screen().put(7, 10, "'Ctrl-Break'", 12, 0x70);
+    con.screen().put(9, 1, "'Ctrl-Break'", 12, 0x70);
+    EXPECT_THROW(con.read_key(), ScriptExhausted);
+    con.screen().fill(7, 1, 3, 80, 0x07);
+    con.screen().put(25, 70, "\xA5", 1, 0x07);            // code page 850 Ñ, looked for as UTF-8
+    EXPECT_EQ(con.snapshot_find_row("'Ctrl-Break'"), 7);  // the first row that holds it
+    EXPECT_TRUE(con.snapshot_shows("Ctrl"));
+    EXPECT_EQ(con.find_row("'Ctrl-Break'"), 0);
+    EXPECT_FALSE(con.shows("Ctrl"));
+    EXPECT_EQ(con.find_row("Ñ"), 25);
+}
+
 TEST(ScriptedConsole, RowTextShowsScreenGlyphs) {
     ManualClock clock;
     ScriptedConsole con(clock);

@@ -201,20 +201,13 @@ struct FailureCase {
 
 class SheetFailure : public SheetTest, public ::testing::WithParamInterface<FailureCase> {};
 
-bool screen_shows(const rt::ScriptedConsole& con, const std::string& s) {
-    for (int row = 1; row <= rt::kRows; ++row) {
-        if (con.row_text(row).find(s) != std::string::npos) return true;
-    }
-    return false;
-}
-
 TEST_P(SheetFailure, ShowsTheStopPromptAndReportsNoWrite) {
     const FailureCase& c = GetParam();
     ESTADIST.get(0);  // no current record: rewrite and delete fail
     REQUEST = static_cast<std::int16_t>(c.request);
     bool shown = false;
     con.keys({k::Enter});
-    con.then([&] { shown = screen_shows(con, std::string("'") + c.message + "'"); });
+    con.then([&] { shown = con.shows(std::string("'") + c.message + "'"); });
     con.keys({k::Enter});
     EXPECT_EQ(run(FORM_REGION), Ending::Returned);
     EXPECT_TRUE(shown) << c.message;
@@ -234,7 +227,7 @@ TEST_F(SheetTest, RefusedRewriteOfAReadOnlyFileIsNoWrite) {
     REQUEST = 2;
     bool shown = false;
     con.keys({k::Enter});
-    con.then([&] { shown = screen_shows(con, "'Error: ACCESS DENIED Changing ES'"); });
+    con.then([&] { shown = con.shows("'Error: ACCESS DENIED Changing ES'"); });
     con.keys({k::Enter});
     EXPECT_EQ(run(FORM_COMU), Ending::Returned);
     EXPECT_TRUE(shown);
