@@ -11,6 +11,7 @@
 #include "runtime/isam/fixture.h"
 #include "tests/app/data_folder.h"
 #include "tests/app/doubles.h"
+#include "tests/support/main_menu_items.h"
 #include "tests/support/screen_test.h"
 
 namespace {
@@ -18,37 +19,19 @@ namespace {
 using rt::test::Ending;
 namespace key = rt::key;
 
-struct Item {
-    int row, col;
-    const char* text;
-    int normal, highlight;
-};
-// The ten items as the menu table gives them.
-const Item kItems[] = {
-    {6, 38, "DISTINTIVO", 0x1B, 0x71},
-    {8, 38, "SUFIJO", 0x1B, 0x71},
-    {10, 38, "NOMBRE", 0x1B, 0x71},
-    {12, 38, "APELLIDO", 0x1B, 0x71},
-    {14, 38, "COMUNA", 0x1B, 0x71},
-    {16, 38, "RADIOCLUB", 0x1B, 0x71},
-    {18, 35, "ESTADISTICAS", 0x1E, 0x61},
-    {20, 33, "ACTUALIZACIONES", 0x1E, 0x74},
-    {22, 30, "IMPRIMIR GUIA DE RADIO", 0x1E, 0x61},
-    {24, 36, "TERMINAR", 0x1F, 0x71},
-};
+const std::vector<rt::MenuItem> kItems = rt::test::main_menu_items();
 
 // The item (1-10) shown in its highlight colour on the snapshot; 0 when none or several are.
 int highlighted(const rt::ScriptedConsole& con) {
     int found = 0;
     for (int i = 0; i < 10; ++i) {
-        const Item& it = kItems[i];
-        EXPECT_EQ(con.snapshot_text(it.row, it.col, static_cast<int>(std::string(it.text).size())),
-                  it.text);
-        const int len = static_cast<int>(std::string(it.text).size());
+        const rt::MenuItem& it = kItems[i];
+        EXPECT_EQ(con.snapshot_text(it.row, it.col, static_cast<int>(it.text.size())), it.text);
+        const int len = static_cast<int>(it.text.size());
         bool lit = true, plain = true;
         for (int c = it.col; c < it.col + len; ++c) {
             lit = lit && con.snapshot_attr(it.row, c) == it.highlight;
-            plain = plain && con.snapshot_attr(it.row, c) == it.normal;
+            plain = plain && con.snapshot_attr(it.row, c) == it.color;
         }
         if (lit) {
             if (found != 0) return 0;

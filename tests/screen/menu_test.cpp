@@ -8,6 +8,7 @@
 #include "runtime/console/keys.h"
 #include "runtime/core/text.h"
 #include "runtime/screen/window.h"
+#include "tests/support/main_menu_items.h"
 #include "tests/support/screen_test.h"
 
 namespace rt {
@@ -16,19 +17,7 @@ namespace {
 using test::Ending;
 namespace k = key;
 
-// The ten items of the main menu, as it tables them.
-std::vector<MenuItem> main_items() {
-    return {{6, 38, "DISTINTIVO", 0x1B, 0x71},
-            {8, 38, "SUFIJO", 0x1B, 0x71},
-            {10, 38, "NOMBRE", 0x1B, 0x71},
-            {12, 38, "APELLIDO", 0x1B, 0x71},
-            {14, 38, "COMUNA", 0x1B, 0x71},
-            {16, 38, "RADIOCLUB", 0x1B, 0x71},
-            {18, 35, "ESTADISTICAS", 0x1E, 0x61},
-            {20, 33, "ACTUALIZACIONES", 0x1E, 0x74},
-            {22, 30, "IMPRIMIR GUIA DE RADIO", 0x1E, 0x61},
-            {24, 36, "TERMINAR", 0x1F, 0x71}};
-}
+using test::main_menu_items;
 
 // A full-screen window whose only stop is a menu of `items`.
 struct MenuWindow {
@@ -73,7 +62,7 @@ class MainMenuKeys : public test::ScreenTest, public ::testing::WithParamInterfa
 TEST_P(MainMenuKeys, MoveTheHighlight) {
     const KeysCase& c = GetParam();
     for (int key : c.keys) con.keys({key});
-    MenuWindow m(main_items());
+    MenuWindow m(main_menu_items());
     int lit = 0;
     con.then([&] { lit = m.lit(con); });
     EXPECT_EQ(screen.run([&] { m.w->accept(); }), Ending::ScriptExhausted);
@@ -100,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenuKeys, HighlightStartsOnTheItemEqualToTheVariable) {
-    MenuWindow m(main_items(), "COMUNA");
+    MenuWindow m(main_menu_items(), "COMUNA");
     int lit = 0;
     con.then([&] { lit = m.lit(con); });
     screen.run([&] { m.w->accept(); });
@@ -109,7 +98,7 @@ TEST_F(MainMenuKeys, HighlightStartsOnTheItemEqualToTheVariable) {
 
 TEST_F(MainMenuKeys, EnterChoosesAndKeepsTheHighlightForTheNextAccept) {
     con.keys({k::Down, k::Enter});
-    MenuWindow m(main_items());
+    MenuWindow m(main_menu_items());
     ASSERT_EQ(screen.run([&] { m.w->accept(); }), Ending::Returned);
     EXPECT_EQ(m.w->choice(), 2);
     EXPECT_EQ(m.var, "SUFIJO");
@@ -120,7 +109,7 @@ TEST_F(MainMenuKeys, EnterChoosesAndKeepsTheHighlightForTheNextAccept) {
 }
 
 TEST_F(MainMenuKeys, ColoursNormalAndHighlighted) {
-    MenuWindow m(main_items());
+    MenuWindow m(main_menu_items());
     con.keys({k::End});
     screen.run([&] { m.w->accept(); });
     const ScreenBuffer& s = con.snapshot();  // the screen at the wait after End
@@ -131,7 +120,7 @@ TEST_F(MainMenuKeys, ColoursNormalAndHighlighted) {
 }
 
 TEST_F(MainMenuKeys, ArmedKeyLeavesTheHighlightAsTheScreenValue) {
-    MenuWindow m(main_items());
+    MenuWindow m(main_menu_items());
     m.w->arm(k::CtrlEnter);
     con.keys({k::Down, k::Down, k::CtrlEnter});
     ASSERT_EQ(screen.run([&] { m.w->accept(); }), Ending::Returned);
@@ -151,7 +140,7 @@ TEST_F(MainMenuKeys, CtrlEnterOnePassChoosesTheHighlightedItem) {
     desc.row = 1;
     desc.col = 1;
     desc.color = 0x1B;
-    desc.elements = {stop_zero(2, 76), stop_zero(2, 76), stop_menu(2, 76, &var, main_items())};
+    desc.elements = {stop_zero(2, 76), stop_zero(2, 76), stop_menu(2, 76, &var, main_menu_items())};
     Window w(std::move(desc));
     con.keys({k::Down, k::Down, k::CtrlEnter});
     std::vector<int> fields;
@@ -184,7 +173,7 @@ TEST_F(MainMenuKeys, PassChoosesTheFirstItemWhenNoneEqualsTheVariable) {
     WindowSpec desc;
     desc.row = 1;
     desc.col = 1;
-    desc.elements = {stop_menu(2, 76, &var, main_items())};
+    desc.elements = {stop_menu(2, 76, &var, main_menu_items())};
     Window w(std::move(desc));
     w.select_all();
     ASSERT_EQ(screen.run([&] { w.accept(); }), Ending::Returned);
