@@ -12,8 +12,10 @@ namespace {
 constexpr std::string_view kCheckHelp =
     "Usage: guiaradio-data check [--dir D]\n\n"
     "Checks every key file of GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in folder D (default: the\n"
-    "current folder) against its data file and names each inconsistency. Exit status 0 only\n"
-    "when data and keys agree everywhere; 'rebuild' mends the key files.\n";
+    "current folder) against its data file and names each inconsistency. Every data and key\n"
+    "file also goes through SQLite's integrity check and every record is read back; each\n"
+    "damaged file is named. Exit status 0 only when data and keys are sound and agree\n"
+    "everywhere; 'rebuild' mends the key files (never from a damaged data file).\n";
 
 constexpr std::string_view kRebuildHelp =
     "Usage: guiaradio-data rebuild [--dir D]\n\n"

@@ -9,6 +9,7 @@
 #include <random>
 #include <system_error>
 
+#include "runtime/isam/damage.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/isam/store.h"
 
@@ -243,6 +244,16 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     bool ro = true;
     out.status = open_for_reading(db, layout, dir, meta, &ro);
     if (!out.status.ok()) return out;
+    // Damage first: keys compared with a damaged data file say nothing.
+    bool data_damaged = false;
+    for (std::string& why : isam::file_damage(db.get(), "main", data_file_path(layout, dir))) {
+        out.problems.push_back("damaged: " + why);
+        data_damaged = true;
+    }
+    for (std::string& why : isam::record_damage(db.get(), layout)) {
+        out.problems.push_back(std::move(why));
+        data_damaged = true;
+    }
     for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
         fs::path p = key_file_path(layout, dir, key);
         std::string file = p.filename().string();
@@ -256,6 +267,12 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
         Status s = isam::attach_key_file(db.get(), p, schema, ro);
         if (!s.ok()) {
             out.problems.push_back(file + ": cannot be read: " + s.detail);
+            continue;
+        }
+        const std::vector<std::string> damage = isam::file_damage(db.get(), schema, p);
+        for (const std::string& why : damage) out.problems.push_back(file + ": damaged: " + why);
+        if (!damage.empty() || data_damaged) {
+            db.exec("DETACH " + schema);
             continue;
         }
         std::string why;
@@ -282,6 +299,10 @@ Status rebuild_keys(const FileLayout& layout, const std::filesystem::path& dir) 
     isam::DataMeta meta;
     Status s = open_for_reading(db, layout, dir, meta);
     if (!s.ok()) return s;
+    // Keys built from a damaged data file would carry its damage on as if it were sound.
+    const std::vector<std::string> damage =
+        isam::file_damage(db.get(), "main", data_file_path(layout, dir));
+    if (!damage.empty()) return isam::make_status(err::kDamagedFile, damage.front());
     return isam::build_key_files(db.get(), layout, dir, "");
 }
 

@@ -62,7 +62,9 @@ Status for_each_record(const FileLayout& layout, const std::filesystem::path& di
 
 // Compares every key file with what the data file implies. `problems` lists each inconsistency
 // in words (missing key file, stale change counter, wrong definition, missing or extra entries,
-// a unique key holding a value twice); it is empty when data and keys agree. `status` reports
+// a unique key holding a value twice) and each damaged file ("damaged: ..." for the data file,
+// "GRADIO.K01: damaged: ..." for a key file; see damage.h), plus every record whose values are
+// not of their fields' kinds; it is empty when data and keys are sound and agree. `status` reports
 // only failures to read the data file itself (2 missing, 90 unreadable).
 struct CheckResult {
     Status status;
@@ -73,7 +75,8 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
 
 // Re-creates every key file of the data file in `dir`: entries sorted in memory, each file
 // written aside and renamed into place when complete. 40 (key files unchanged) when a unique key
-// holds a value twice, with `detail` naming the records.
+// holds a value twice, with `detail` naming the records; 93 (key files unchanged) when the data
+// file is damaged.
 Status rebuild_keys(const FileLayout& layout, const std::filesystem::path& dir);
 
 // Paths of the data file and of key file `key` (1-based) in `dir`: "GRADIO.DAT", "GRADIO.K01".
