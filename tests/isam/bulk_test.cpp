@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/isam/test_file.h"
+#include "tests/support/case_name.h"
 
 namespace isam_test {
 namespace {
@@ -142,7 +143,7 @@ TEST_P(Check, NamesTheInconsistency) {
     EXPECT_TRUE(rt::check_file(layout(), dir.path()).consistent());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Check, ::testing::ValuesIn(kCheckCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Check, ::testing::ValuesIn(kCheckCases), rt::test::NameFromWhat{});
 
 TEST(Check, MissingKeyFileAndMissingDataFile) {
     rt::TempDir dir;

@@ -6,6 +6,7 @@
 
 #include "runtime/isam/bulk.h"
 #include "tests/isam/test_file.h"
+#include "tests/support/case_name.h"
 
 namespace isam_test {
 namespace {
@@ -133,7 +134,8 @@ const CursorCase kCursorCases[] = {
     {"skip at an exact entry does nothing", kABC, KEY_NAME, Set::ValuePos, "B", 2, "sp", "B"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Cursor, ::testing::ValuesIn(kCursorCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Cursor, ::testing::ValuesIn(kCursorCases),
+                         rt::test::NameFromWhat{});
 
 TEST(CursorEqualKeys, PositionTellsEqualKeysApart) {
     rt::TempDir dir;

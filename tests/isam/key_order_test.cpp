@@ -4,6 +4,7 @@
 
 #include "runtime/isam/bulk.h"
 #include "tests/isam/test_file.h"
+#include "tests/support/case_name.h"
 
 namespace isam_test {
 namespace {
@@ -95,7 +96,8 @@ const OrderCase kOrderCases[] = {
     {"empty file", KEY_NAME, {}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyOrder, ::testing::ValuesIn(kOrderCases));
+INSTANTIATE_TEST_SUITE_P(Cases, KeyOrder, ::testing::ValuesIn(kOrderCases),
+                         rt::test::NameFromWhat{});
 
 // Unique keys refuse a second record with the same folded value, leaving the file unchanged.
 struct DuplicateCase {
@@ -154,7 +156,8 @@ const DuplicateCase kDuplicateCases[] = {
     {"duplicates allowed in other keys", {rec("A", "G", 7)}, false, rec("B", "G", 7), 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Duplicates, ::testing::ValuesIn(kDuplicateCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Duplicates, ::testing::ValuesIn(kDuplicateCases),
+                         rt::test::NameFromWhat{});
 
 TEST(KeyOrder, StoredTextKeepsItsCaseAndBytes) {
     rt::TempDir dir;

@@ -6,6 +6,7 @@
 
 #include "runtime/isam/bulk.h"
 #include "tests/isam/test_file.h"
+#include "tests/support/case_name.h"
 
 namespace isam_test {
 namespace {
@@ -145,7 +146,8 @@ TEST_P(BadKeyFile, OpenReportsItAndRebuildMendsIt) {
     EXPECT_EQ(again.file.error_number(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadKeyFile, ::testing::ValuesIn(kBadKeys));
+INSTANTIATE_TEST_SUITE_P(Cases, BadKeyFile, ::testing::ValuesIn(kBadKeys),
+                         rt::test::NameFromWhat{});
 
 TEST(Open, DataFileOfAnotherKindIsInvalid) {
     rt::TempDir dir;
