@@ -12,6 +12,7 @@
 
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
+#include "runtime/isam/folder_lock.h"
 #include "runtime/isam/indexed_file.h"
 
 namespace rt::isam {
@@ -398,9 +399,9 @@ Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesys
     const int n = static_cast<int>(layout.keys.size());
     std::vector<std::filesystem::path> temps;
     for (int key = 1; key <= n; ++key) {
-        std::filesystem::path tmp = key_file_path(layout, dir, key);
-        tmp += name_suffix + ".tmp";
-        temps.push_back(tmp);
+        std::filesystem::path target = key_file_path(layout, dir, key);
+        target += name_suffix;
+        temps.push_back(temp_path_for(target));
     }
     auto discard = [&] {
         std::error_code ec;

@@ -75,7 +75,8 @@ Status collect_entries(sqlite3* db, const FileLayout& layout, int key, KeyEntrie
 Status find_duplicate(const FileLayout& layout, int key, const KeyEntries& e);
 
 // Re-creates every key file of the data file open on `db` (schema main, no key file attached):
-// files are named key_file_path + name_suffix, each written aside and renamed into place once all
+// files are named key_file_path + name_suffix, each written aside under a temporary name of its
+// own (temp_path_for) and renamed into place once all
 // are complete; 40 (nothing renamed) on a duplicate in a unique key.
 Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesystem::path& dir,
                        const std::string& name_suffix);
