@@ -11,6 +11,7 @@
 #include "app/shutdown.h"
 #include "runtime/console/console.h"
 #include "runtime/console/terminal_console.h"
+#include "runtime/isam/engine.h"
 #include "runtime/screen/window.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    rt::configure_storage();  // first: before any other SQLite call
     if (argc > 1) {
         const std::string_view arg = argv[1];
         if (argc == 2 && (arg == "--help" || arg == "-h")) {
