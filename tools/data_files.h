@@ -44,7 +44,12 @@ struct Staging {
     std::filesystem::path dir;
     std::string suffix;
 
-    rt::CreateOptions options() const { return {suffix, true}; }
+    rt::CreateOptions options() const {
+        rt::CreateOptions o;
+        o.stage_suffix = suffix;
+        o.replace = true;
+        return o;
+    }
     // Reports why `failed` could not be built, removes the staged files of `built` and says that
     // nothing was written. Returns kExitDataProblem.
     int abandon(const rt::FileLayout& failed, const rt::Status& s,

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <system_error>
 
 #include "runtime/isam/damage.h"
 #include "runtime/isam/indexed_file.h"
+#include "runtime/isam/key_build.h"
 #include "runtime/isam/store.h"
 
 namespace rt {
@@ -67,8 +69,10 @@ std::int64_t new_data_id() {
     return id == 0 ? 1 : id;
 }
 
-// Writes the data file at `path` (absent before) with the records, in one transaction.
-Status write_data_file(const FileLayout& layout, const fs::path& path, const RecordSource& source) {
+// Writes the data file at `path` (absent before) with the records, in one transaction, and
+// gives each record's key entries to `keys` as it goes, so the keys need not read it back.
+Status write_data_file(const FileLayout& layout, const fs::path& path,
+                       const TaggedRecordSource& source, isam::KeyFileSet& keys) {
     Db db;
     int rc = db.open(path.string(), false, true);
     if (rc != SQLITE_OK) return isam::sqlite_status(rc, nullptr, path.filename().string());
@@ -81,11 +85,14 @@ Status write_data_file(const FileLayout& layout, const fs::path& path, const Rec
     if (!ins.ok()) return isam::sqlite_status(ins.rc(), db.get());
     std::string record(layout.record_size, ' ');
     auto* bytes = reinterpret_cast<unsigned char*>(record.data());
-    while (source(bytes)) {
+    std::int64_t tag = 0;
+    while (source(bytes, tag)) {
         isam::bind_fields(ins, layout, bytes);
         rc = ins.step();
         ins.reset();
         if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db.get(), path.filename().string());
+        s = keys.add(bytes, sqlite3_last_insert_rowid(db.get()), tag);
+        if (!s.ok()) return s;
     }
     ins = Stmt();
     s = isam::add_triggers(db.get());
@@ -93,6 +100,43 @@ Status write_data_file(const FileLayout& layout, const fs::path& path, const Rec
     rc = db.exec("COMMIT");
     if (rc != SQLITE_OK) return isam::sqlite_status(rc, db.get(), path.filename().string());
     return {};
+}
+
+// Writes the key files from the entries given to `keys`. With `report`, every duplicate in a
+// unique key is reported (with the later record, read from the data file at `data`) and the
+// first one, in key order, is the failure; without, the first one found ends the build.
+Status write_key_files(const FileLayout& layout, const fs::path& data, isam::KeyFileSet& keys,
+                       const DuplicateReport& report) {
+    Db db;
+    int rc = db.open(data.string(), true);
+    if (rc != SQLITE_OK) return isam::sqlite_status(rc, nullptr, data.filename().string());
+    isam::DataMeta meta;
+    Status s = isam::read_data_meta(db.get(), layout, meta);
+    if (!s.ok()) return s;
+    Stmt get(db.get(), isam::select_sql(layout) + " WHERE pos=?1");
+    if (!get.ok()) return isam::sqlite_status(get.rc(), db.get());
+    std::mutex reporting;  // the keys are built by several threads
+    std::vector<Status> first(layout.keys.size());
+    std::string record(layout.record_size, ' ');
+    return keys.finish([&](isam::KeyFileBuilder& b) {
+        const int key = b.key();
+        isam::DuplicateSink sink;
+        if (report) {
+            sink = [&, key](const isam::Duplicate& d) {
+                std::lock_guard<std::mutex> lock(reporting);
+                get.bind(1, d.pos);
+                auto* bytes = reinterpret_cast<unsigned char*>(record.data());
+                if (get.step() == SQLITE_ROW) isam::load_fields(get, layout, bytes, 1);
+                get.reset();
+                report(key, d.first_tag, d.tag, bytes);
+                Status& f = first[static_cast<std::size_t>(key - 1)];
+                if (f.ok()) f = isam::duplicate_status(layout, key, d);
+                return true;
+            };
+        }
+        Status r = b.finish_added(meta, sink);
+        return r.ok() ? first[static_cast<std::size_t>(key - 1)] : r;
+    });
 }
 
 // Opens the data file for reading; writable when the files allow, so that a transaction left
@@ -110,23 +154,33 @@ Status open_for_reading(Db& db, const FileLayout& layout, const fs::path& dir, i
 }  // namespace
 
 Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
-                   const RecordSource& records, const CreateOptions& options) {
+                   const TaggedRecordSource& records, const CreateOptions& options) {
     const std::string suffix = options.stage_suffix.empty() ? ".creating" : options.stage_suffix;
     if (!options.replace && file_exists(data_file_path(layout, dir)))
         return isam::make_status(err::kFileExists, data_file_path(layout, dir).string());
     remove_staged(layout, dir, suffix);
     fs::path data = with_suffix(data_file_path(layout, dir), suffix);
-    Status s = write_data_file(layout, data, records);
-    if (s.ok()) {
-        Db db;
-        int rc = db.open(data.string(), true);
-        s = rc == SQLITE_OK ? isam::build_key_files(db.get(), layout, dir, suffix)
-                            : isam::sqlite_status(rc, nullptr, data.filename().string());
+    Status s;
+    {
+        isam::KeyFileSet keys(layout, dir, suffix);
+        s = keys.create();
+        if (s.ok()) s = write_data_file(layout, data, records, keys);
+        if (s.ok()) s = write_key_files(layout, data, keys, options.on_duplicate);
+        if (s.ok()) s = keys.install();
     }
     if (s.ok()) s = isam::sync_path(data);
     if (s.ok() && options.stage_suffix.empty()) s = install_staged(layout, dir, suffix);
     if (!s.ok()) remove_staged(layout, dir, suffix);
     return s;
+}
+
+Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
+                   const RecordSource& records, const CreateOptions& options) {
+    return create_file(layout, dir, TaggedRecordSource([&](void* record, std::int64_t& tag) {
+                           ++tag;  // the record's position
+                           return records(record);
+                       }),
+                       options);
 }
 
 Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
@@ -186,49 +240,71 @@ Status for_each_record(const FileLayout& layout, const std::filesystem::path& di
 
 namespace {
 
-// Compares the entries of attached key file `schema` with those the data implies.
+// Compares the entries of attached key file `schema` with those the data imply, in one ordered
+// pass over both: the data's entries come sorted from SQLite's sorter, the file's in its order.
 void compare_entries(sqlite3* db, const FileLayout& layout, int key, const std::string& schema,
                      const std::string& file, std::vector<std::string>& problems) {
-    isam::KeyEntries want;
-    Status s = isam::collect_entries(db, layout, key, want);
-    if (!s.ok()) {
-        problems.push_back(file + ": cannot read the data file: " + s.detail);
+    Stmt want(db, isam::data_entries_sql(layout, key, "main"));
+    if (!want.ok()) {
+        problems.push_back(file + ": cannot read the data file: " + sqlite3_errmsg(db));
         return;
     }
-    s = isam::find_duplicate(layout, key, want);
-    if (!s.ok()) problems.push_back(file + ": the data break the unique key (" + s.detail + ")");
-    Stmt st(db, "SELECT k, pos FROM " + schema + ".entries ORDER BY k, pos");
-    if (!st.ok()) {
+    Stmt have(db, "SELECT k, pos FROM " + schema + ".entries ORDER BY k, pos");
+    if (!have.ok()) {
         problems.push_back(file + ": entries unreadable: " + sqlite3_errmsg(db));
         return;
     }
+    const std::size_t first_problem = problems.size();
     const std::size_t limit = 10;
-    std::size_t missing = 0, extra = 0, i = 0;
+    std::size_t missing = 0, extra = 0;
     auto note = [&](std::size_t& count, const char* what, std::string_view k, std::int64_t pos) {
         if (++count <= limit)
             problems.push_back(file + ": " + what + " entry " + isam::describe_key(layout, key, k) +
                                " of record " + std::to_string(pos));
     };
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        std::string_view k = st.blob(0);
-        std::int64_t pos = st.int64(1);
-        // Entries the data imply that sort before this one are missing from the file.
-        while (i < want.order.size()) {
-            std::uint32_t w = want.order[i];
-            auto c = want.key(w).compare(k);
-            if (c > 0 || (c == 0 && want.pos[w] >= pos)) break;
-            note(missing, "missing", want.key(w), want.pos[w]);
-            ++i;
+    // The file's current entry.
+    std::string hk;
+    std::int64_t hpos = 0;
+    bool unreadable = false;
+    auto next_have = [&] {
+        int rc = have.step();
+        if (rc == SQLITE_ROW) {
+            hk.assign(have.blob(0));
+            hpos = have.int64(1);
+            return true;
         }
-        if (i < want.order.size() && want.key(want.order[i]) == k && want.pos[want.order[i]] == pos)
-            ++i;
-        else
-            note(extra, "extra", k, pos);
+        unreadable = rc != SQLITE_DONE;
+        return false;
+    };
+    bool more = next_have();
+    std::string broken;  // the first value the data hold twice in a unique key
+    Status s = isam::for_each_sorted_entry(
+        want, db, layout, key,
+        [&](const isam::Duplicate& d) {
+            if (broken.empty()) broken = isam::duplicate_status(layout, key, d).detail;
+            return true;
+        },
+        [&](std::string_view k, std::int64_t pos) {
+            // Entries of the file that sort before this one are extra.
+            while (more) {
+                const int c = std::string_view(hk).compare(k);
+                if (c > 0 || (c == 0 && hpos >= pos)) break;
+                note(extra, "extra", hk, hpos);
+                more = next_have();
+            }
+            if (more && hk == k && hpos == pos)
+                more = next_have();
+            else
+                note(missing, "missing", k, pos);
+            return Status{};
+        });
+    if (!s.ok()) problems.push_back(file + ": cannot read the data file: " + s.detail);
+    for (; more; more = next_have()) note(extra, "extra", hk, hpos);
+    if (unreadable) problems.push_back(file + ": entries unreadable: " + sqlite3_errmsg(db));
+    if (!broken.empty()) {
+        problems.insert(problems.begin() + static_cast<std::ptrdiff_t>(first_problem),
+                        file + ": the data break the unique key (" + broken + ")");
     }
-    if (rc != SQLITE_DONE) problems.push_back(file + ": entries unreadable: " + sqlite3_errmsg(db));
-    for (; i < want.order.size(); ++i)
-        note(missing, "missing", want.key(want.order[i]), want.pos[want.order[i]]);
     if (missing > limit)
         problems.push_back(file + ": " + std::to_string(missing) + " entries missing in all");
     if (extra > limit)
@@ -243,6 +319,7 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     isam::DataMeta meta;
     bool ro = true;
     out.status = open_for_reading(db, layout, dir, meta, &ro);
+    if (out.status.ok()) out.status = isam::register_key_function(db.get(), layout);
     if (!out.status.ok()) return out;
     // Damage first: keys compared with a damaged data file say nothing.
     bool data_damaged = false;

@@ -29,6 +29,14 @@ struct Status {
 // returns true, or returns false when there are no more.
 using RecordSource = std::function<bool(void* record)>;
 
+// The same, each record with a number of the caller's (its line in a file, say) that comes back
+// when the record is found to break a unique key.
+using TaggedRecordSource = std::function<bool(void* record, std::int64_t& tag)>;
+// A record that holds a value of unique key `key` (1-based) already held by an earlier record:
+// the tags of both, and the later record's image.
+using DuplicateReport =
+    std::function<void(int key, std::int64_t first_tag, std::int64_t tag, const void* record)>;
+
 struct CreateOptions {
     // When not empty, every file is written under its name followed by this suffix
     // ("GRADIO.DAT.new", "GRADIO.K01.new", ...) and left there for install_staged().
@@ -36,15 +44,21 @@ struct CreateOptions {
     // Replace files that already exist under the target names; otherwise an existing data file
     // is refused (error 80 "FILE ALREADY EXISTS").
     bool replace = false;
+    // When set, every record that breaks a unique key is reported here (the failure is still
+    // error 40, for the first one in key order); otherwise the first one found ends the work.
+    DuplicateReport on_duplicate;
 };
 
 // Creates the data file and all its key files in `dir` from the records, in one transaction;
-// records get positions 1, 2, ... in input order. Keys are built by sorting. A unique key holding
+// records get positions 1, 2, ... in input order. The records are read once, as they come; keys
+// are built by sorting in bounded memory (temporary files take the rest). A unique key holding
 // a value twice is error 40 with `detail` naming both records (their positions) and the key; a
 // text that is not code page 850 convertible cannot occur (texts are stored from their bytes).
 // On any failure nothing is left behind under the target names.
 Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
                    const RecordSource& records, const CreateOptions& options = {});
+Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
+                   const TaggedRecordSource& records, const CreateOptions& options = {});
 // The same from a list of record images (each exactly layout.record_size bytes).
 Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
                    const std::vector<std::string>& records, const CreateOptions& options = {});
@@ -73,7 +87,7 @@ struct CheckResult {
 };
 CheckResult check_file(const FileLayout& layout, const std::filesystem::path& dir);
 
-// Re-creates every key file of the data file in `dir`: entries sorted in memory, each file
+// Re-creates every key file of the data file in `dir`: entries sorted in bounded memory, each file
 // written aside and renamed into place when complete. 40 (key files unchanged) when a unique key
 // holds a value twice, with `detail` naming the records; 93 (key files unchanged) when the data
 // file is damaged.

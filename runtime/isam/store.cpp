@@ -5,15 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
-#include "runtime/isam/folder_lock.h"
 #include "runtime/isam/indexed_file.h"
+#include "runtime/isam/key_build.h"
 
 namespace rt::isam {
 namespace {
@@ -157,27 +155,34 @@ void bind_fields(Stmt& st, const FileLayout& layout, const unsigned char* record
     }
 }
 
+void load_text_field(const FieldDesc& f, std::string_view utf8, unsigned char* record,
+                     std::string& scratch) {
+    unsigned char* p = record + f.offset;
+    std::string_view cp850 = utf8;
+    // ASCII is the same in both; anything else is converted. Text written by another tool may
+    // hold characters code page 850 lacks: '?' then.
+    if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) != 0; })) {
+        if (!try_cp850_from_utf8(utf8, scratch)) scratch = cp850_from_utf8(utf8);
+        cp850 = scratch;
+    }
+    std::size_t n = std::min(cp850.size(), f.size);
+    std::memcpy(p, cp850.data(), n);
+    std::memset(p + n, ' ', f.size - n);
+}
+
+void load_int_field(const FieldDesc& f, std::int64_t value, unsigned char* record) {
+    write_int(record + f.offset, f.size, value);
+}
+
 void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record, int first_col) {
     std::string bytes;
     for (std::size_t i = 0; i < layout.fields.size(); ++i) {
         const FieldDesc& f = layout.fields[i];
-        unsigned char* p = record + f.offset;
         int col = first_col + static_cast<int>(i);
-        if (f.type == FieldType::Text) {
-            std::string_view utf8 = st.text(col);  // empty for NULL
-            std::string_view cp850 = utf8;
-            // ASCII is the same in both; anything else is converted. Text written by another
-            // tool may hold characters code page 850 lacks: '?' then.
-            if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) != 0; })) {
-                if (!try_cp850_from_utf8(utf8, bytes)) bytes = cp850_from_utf8(utf8);
-                cp850 = bytes;
-            }
-            std::size_t n = std::min(cp850.size(), f.size);
-            std::memcpy(p, cp850.data(), n);
-            std::memset(p + n, ' ', f.size - n);
-        } else {
-            write_int(p, f.size, st.int64(col));
-        }
+        if (f.type == FieldType::Text)
+            load_text_field(f, st.text(col), record, bytes);  // empty for NULL
+        else
+            load_int_field(f, st.int64(col), record);
     }
 }
 
@@ -295,53 +300,6 @@ Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std
     return set_durable(db, schema);
 }
 
-Status collect_entries(sqlite3* db, const FileLayout& layout, int key, KeyEntries& out) {
-    const KeyDesc& k = layout.keys[key - 1];
-    out = KeyEntries{};
-    out.length = key_length(layout, key);
-    // Only the component columns are read; they are placed into a scratch record image.
-    std::string cols = "pos";
-    for (int c : k.components) cols.append(",").append(sql_ident(layout.fields[c].name));
-    Stmt st(db, "SELECT " + cols + " FROM main.records ORDER BY pos");
-    if (!st.ok()) return sqlite_status(st.rc(), db);
-    std::vector<unsigned char> record(layout.record_size, ' ');
-    FileLayout part;  // the component fields only, for load_fields
-    part.record_size = layout.record_size;
-    for (int c : k.components) part.fields.push_back(layout.fields[c]);
-    std::string bytes;
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        load_fields(st, part, record.data(), 1);
-        if (!key_bytes(layout, key, record.data(), bytes)) continue;
-        out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
-        out.pos.push_back(static_cast<std::int32_t>(st.int64(0)));
-    }
-    if (rc != SQLITE_DONE) return sqlite_status(rc, db);
-    out.order.resize(out.pos.size());
-    for (std::uint32_t i = 0; i < out.order.size(); ++i) out.order[i] = i;
-    // Entries were read in position order, so a stable sort on the bytes orders by both.
-    const std::size_t len = out.length;
-    const char* base = out.bytes.data();
-    std::stable_sort(out.order.begin(), out.order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::memcmp(base + a * len, base + b * len, len) < 0;
-    });
-    return {};
-}
-
-Status find_duplicate(const FileLayout& layout, int key, const KeyEntries& e) {
-    if (!layout.keys[key - 1].unique) return {};
-    for (std::size_t i = 1; i < e.order.size(); ++i) {
-        if (e.key(e.order[i - 1]) == e.key(e.order[i])) {
-            return make_status(err::kDuplicateKey,
-                               layout.keys[key - 1].name + ": records " +
-                                   std::to_string(e.pos[e.order[i - 1]]) + " and " +
-                                   std::to_string(e.pos[e.order[i]]) + " both hold " +
-                                   describe_key(layout, key, e.key(e.order[i])));
-        }
-    }
-    return {};
-}
-
 Status sync_path(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return make_status(err::kIoError, path.string() + ": " + std::strerror(errno));
@@ -352,117 +310,25 @@ Status sync_path(const std::filesystem::path& path) {
     return {};
 }
 
-namespace {
-
-// Writes one complete key file at `path` (replacing any file there) and syncs it.
-Status write_key_file(const std::filesystem::path& path, const FileLayout& layout, int key,
-                      const KeyEntries& e, const DataMeta& meta) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    Db db;
-    int rc = db.open(path.string(), false, true);
-    if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
-    // The file is not in use until it is renamed into place, so it needs no journal: a failure
-    // leaves a temporary file that is removed.
-    rc = db.exec(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-        "CREATE TABLE entries(k BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos))"
-        " WITHOUT ROWID;"
-        "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
-        " counter INTEGER NOT NULL);"
-        "BEGIN;");
-    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), path.filename().string());
-    Stmt ins(db.get(), "INSERT INTO entries VALUES(?1, ?2)");
-    if (!ins.ok()) return sqlite_status(ins.rc(), db.get());
-    for (std::uint32_t i : e.order) {
-        ins.bind_blob(1, e.key(i)).bind(2, e.pos[i]);
-        rc = ins.step();
-        ins.reset();
-        if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), path.filename().string());
-    }
-    Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3)");
-    m.bind_text(1, key_definition(layout, key)).bind(2, meta.data_id).bind(3, meta.counter);
-    rc = m.step();
-    if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), path.filename().string());
-    rc = db.exec("COMMIT");
-    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), path.filename().string());
-    ins = Stmt();
-    m = Stmt();
-    db.close();
-    return sync_path(path);
-}
-
-}  // namespace
-
 Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesystem::path& dir,
                        const std::string& name_suffix) {
-    const int n = static_cast<int>(layout.keys.size());
-    std::vector<std::filesystem::path> temps;
-    for (int key = 1; key <= n; ++key) {
-        std::filesystem::path target = key_file_path(layout, dir, key);
-        target += name_suffix;
-        temps.push_back(temp_path_for(target));
-    }
-    auto discard = [&] {
-        std::error_code ec;
-        for (const auto& t : temps) std::filesystem::remove(t, ec);
-    };
     // This connection holds a read transaction throughout, so no other program can change the
     // data file while the keys are read: every key file reflects the same state.
     int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return sqlite_status(rc, db);
     DataMeta meta;
     Status s = read_data_meta(db, layout, meta);
-    if (!s.ok()) {
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        return s;
+    // Each key is built through a connection of its own, reading the data file read-only.
+    const std::filesystem::path data_path = sqlite3_db_filename(db, "main");
+    KeyFileSet files(layout, dir, name_suffix);
+    if (s.ok()) s = files.create();
+    if (s.ok()) {
+        s = files.finish(
+            [&](KeyFileBuilder& b) { return b.finish_from_data(data_path, meta, nullptr); });
     }
-    // Keys are built in parallel, each worker reading through a read-only connection of its
-    // own; at most four at once, since each holds one key's entries in memory.
-    const std::string data_path = sqlite3_db_filename(db, "main");
-    std::vector<Status> results(static_cast<std::size_t>(n));
-    std::atomic<int> next_key{1};
-    auto work = [&] {
-        Db reader;
-        int orc = reader.open(data_path, true);
-        bool in_txn = orc == SQLITE_OK && reader.exec("BEGIN") == SQLITE_OK;
-        for (int key; (key = next_key.fetch_add(1)) <= n;) {
-            Status& r = results[static_cast<std::size_t>(key - 1)];
-            if (!in_txn) {
-                r = sqlite_status(orc == SQLITE_OK ? SQLITE_IOERR : orc, reader.get(), "data file");
-                continue;
-            }
-            KeyEntries e;
-            r = collect_entries(reader.get(), layout, key, e);
-            if (r.ok()) r = find_duplicate(layout, key, e);
-            if (r.ok()) r = write_key_file(temps[key - 1], layout, key, e, meta);
-        }
-        if (in_txn) reader.exec("COMMIT");
-    };
-    unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    int workers = static_cast<int>(std::min<unsigned>({hw, 4u, static_cast<unsigned>(n)}));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < workers; ++i) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    for (const Status& r : results) {
-        if (!r.ok()) {  // the first failing key in declaration order
-            discard();
-            return r;
-        }
-    }
-    for (int key = 1; key <= n; ++key) {
-        std::filesystem::path target = key_file_path(layout, dir, key);
-        target += name_suffix;
-        std::error_code ec;
-        std::filesystem::rename(temps[key - 1], target, ec);
-        if (ec) {
-            discard();
-            return make_status(err::kIoError, target.string() + ": " + ec.message());
-        }
-    }
-    return sync_path(dir.empty() ? std::filesystem::path(".") : dir);
+    if (s.ok()) s = files.install();
+    return s;
 }
 
 }  // namespace rt::isam

@@ -36,6 +36,10 @@ std::string select_sql(const FileLayout& layout);  // pos, fields...; append WHE
 void bind_fields(Stmt& st, const FileLayout& layout, const unsigned char* record);
 // Fills the record from columns first_col.. of the current row.
 void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record, int first_col);
+// One field of load_fields: a text column's UTF-8 (`scratch` holds a conversion) or an integer.
+void load_text_field(const FieldDesc& f, std::string_view utf8, unsigned char* record,
+                     std::string& scratch);
+void load_int_field(const FieldDesc& f, std::int64_t value, unsigned char* record);
 
 // --- The data file ---
 struct DataMeta {
@@ -61,23 +65,11 @@ KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const File
 Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std::string& schema,
                        bool read_only);
 
-// The sorted entries of one key, as built from the data file.
-struct KeyEntries {
-    std::size_t length = 0;
-    std::vector<char> bytes;           // entry i at i * length
-    std::vector<std::int32_t> pos;     // entry i's record position
-    std::vector<std::uint32_t> order;  // entry indices in (key bytes, position) order
-    std::string_view key(std::uint32_t i) const { return {bytes.data() + i * length, length}; }
-};
-// Reads key `key`'s entries from the data file's connection and sorts them.
-Status collect_entries(sqlite3* db, const FileLayout& layout, int key, KeyEntries& out);
-// For a unique key: 40 naming the first two records holding one value; else ok.
-Status find_duplicate(const FileLayout& layout, int key, const KeyEntries& e);
-
 // Re-creates every key file of the data file open on `db` (schema main, no key file attached):
 // files are named key_file_path + name_suffix, each written aside under a temporary name of its
-// own (temp_path_for) and renamed into place once all
-// are complete; 40 (nothing renamed) on a duplicate in a unique key.
+// own (temp_path_for) and renamed into place once all are complete; 40 (nothing renamed) on a
+// duplicate in a unique key. Memory stays bounded: the entries are sorted by SQLite's sorter,
+// which spills to temporary files.
 Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesystem::path& dir,
                        const std::string& name_suffix);
 

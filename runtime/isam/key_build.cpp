@@ -1,0 +1,274 @@
+// Key files written from SQLite's sorter: bounded memory at any size of guide.
+#include "runtime/isam/key_build.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "runtime/isam/bulk.h"
+#include "runtime/isam/folder_lock.h"
+#include "runtime/isam/indexed_file.h"
+
+namespace rt::isam {
+namespace {
+
+// Memory SQLite's sorter keeps before it spills a sorted run to a temporary file (and the key
+// file's own page cache): the sorter takes the page cache size of the connection's main file.
+constexpr int kSortMemoryKiB = 8192;
+
+// What key_bytes() needs for one connection: a scratch record image and a conversion buffer.
+struct KeyFunction {
+    const FileLayout* layout;
+    std::string record;
+    std::string scratch;
+    std::string out;
+};
+
+void key_bytes_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* fn = static_cast<KeyFunction*>(sqlite3_user_data(ctx));
+    const FileLayout& layout = *fn->layout;
+    const sqlite3_int64 key = sqlite3_value_int64(argv[0]);
+    if (key < 1 || key > static_cast<sqlite3_int64>(layout.keys.size()) ||
+        argc != static_cast<int>(layout.keys[key - 1].components.size()) + 1) {
+        sqlite3_result_error(ctx, "key_bytes: no such key or wrong number of columns", -1);
+        return;
+    }
+    auto* record = reinterpret_cast<unsigned char*>(fn->record.data());
+    int arg = 1;
+    for (int c : layout.keys[key - 1].components) {
+        const FieldDesc& f = layout.fields[c];
+        sqlite3_value* v = argv[arg++];
+        if (f.type == FieldType::Text) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            load_text_field(f, p == nullptr ? std::string_view() : std::string_view(p, n), record,
+                            fn->scratch);
+        } else {
+            load_int_field(f, sqlite3_value_int64(v), record);
+        }
+    }
+    if (!key_bytes(layout, static_cast<int>(key), record, fn->out)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_blob64(ctx, fn->out.data(), fn->out.size(), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+Status register_key_function(sqlite3* db, const FileLayout& layout) {
+    auto* fn = new KeyFunction{&layout, std::string(layout.record_size, ' '), {}, {}};
+    // Owned by the connection from here on, even when registering fails.
+    int rc = sqlite3_create_function_v2(db, "key_bytes", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, fn,
+                                        key_bytes_function, nullptr, nullptr,
+                                        [](void* p) { delete static_cast<KeyFunction*>(p); });
+    return sqlite_status(rc, db, "key_bytes");
+}
+
+std::string data_entries_sql(const FileLayout& layout, int key, const std::string& schema) {
+    std::string args = std::to_string(key);
+    for (int c : layout.keys[key - 1].components)
+        args.append(",").append(sql_ident(layout.fields[c].name));
+    return "SELECT key_bytes(" + args + ") AS k, pos, pos FROM " + sql_ident(schema) +
+           ".records ORDER BY k, pos";
+}
+
+Status duplicate_status(const FileLayout& layout, int key, const Duplicate& d) {
+    return make_status(err::kDuplicateKey, layout.keys[key - 1].name + ": records " +
+                                               std::to_string(d.first_pos) + " and " +
+                                               std::to_string(d.pos) + " both hold " +
+                                               describe_key(layout, key, d.key));
+}
+
+Status for_each_sorted_entry(
+    Stmt& st, sqlite3* db, const FileLayout& layout, int key, const DuplicateSink& dup,
+    const std::function<Status(std::string_view k, std::int64_t pos)>& visit) {
+    const bool unique = layout.keys[key - 1].unique;
+    Duplicate d;  // d.key, first_pos and first_tag: the first entry of the current value
+    bool have_first = false;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        if (st.is_null(0)) continue;  // a blank entry: not in the key
+        const std::string_view k = st.blob(0);
+        const std::int64_t pos = st.int64(1);
+        if (have_first && k == d.key) {
+            if (unique) {
+                d.pos = pos;
+                d.tag = st.int64(2);
+                if (!dup || !dup(d)) return duplicate_status(layout, key, d);
+            }
+        } else {
+            d.key.assign(k);
+            d.first_pos = pos;
+            d.first_tag = st.int64(2);
+            have_first = true;
+        }
+        Status s = visit(k, pos);
+        if (!s.ok()) return s;
+    }
+    return rc == SQLITE_DONE ? Status{} : sqlite_status(rc, db);
+}
+
+Status KeyFileBuilder::failed(int rc) {
+    return sqlite_status(rc, db_.get(), path_.filename().string());
+}
+
+Status KeyFileBuilder::create(const std::filesystem::path& path) {
+    path_ = path;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    int rc = db_.open(path.string(), false, true);
+    if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
+    // The file is not in use until it is renamed into place, so it needs no journal: a failure
+    // leaves a temporary file that is removed. The sorter spills to files, never to memory.
+    rc = db_.exec(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=FILE;"
+        "PRAGMA cache_size=-" +
+        std::to_string(kSortMemoryKiB) +
+        ";"
+        "CREATE TABLE entries(k BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos))"
+        " WITHOUT ROWID;"
+        "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
+        " counter INTEGER NOT NULL);");
+    return rc == SQLITE_OK ? Status{} : failed(rc);
+}
+
+Status KeyFileBuilder::add(std::string_view k, std::int64_t pos, std::int64_t tag) {
+    if (!any_added_) {
+        // A temporary table, in a file SQLite deletes itself: nothing is left behind.
+        int rc = db_.exec("CREATE TEMP TABLE pending(k BLOB, pos INTEGER, tag INTEGER); BEGIN");
+        if (rc != SQLITE_OK) return failed(rc);
+        pending_ = Stmt(db_.get(), "INSERT INTO temp.pending VALUES(?1, ?2, ?3)");
+        if (!pending_.ok()) return failed(pending_.rc());
+        any_added_ = true;
+    }
+    pending_.bind_blob(1, k).bind(2, pos).bind(3, tag);
+    int rc = pending_.step();
+    pending_.reset();
+    return rc == SQLITE_DONE ? Status{} : failed(rc);
+}
+
+Status KeyFileBuilder::finish_added(const DataMeta& meta, const DuplicateSink& dup) {
+    pending_ = Stmt();
+    if (!any_added_) {
+        int rc = db_.exec("BEGIN");
+        if (rc != SQLITE_OK) return failed(rc);
+        Stmt none;
+        return write_sorted(none, meta, dup);
+    }
+    Stmt source(db_.get(), "SELECT k, pos, tag FROM temp.pending ORDER BY k, pos");
+    if (!source.ok()) return failed(source.rc());
+    return write_sorted(source, meta, dup);
+}
+
+Status KeyFileBuilder::finish_from_data(const std::filesystem::path& data_path,
+                                        const DataMeta& meta, const DuplicateSink& dup) {
+    Stmt attach(db_.get(), "ATTACH ?1 AS d");
+    if (!attach.ok()) return failed(attach.rc());
+    attach.bind_text(1, file_uri(data_path.string(), "ro"));
+    int rc = attach.step();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db_.get(), data_path.filename().string());
+    attach = Stmt();
+    Status s = register_key_function(db_.get(), layout_);
+    if (!s.ok()) return s;
+    rc = db_.exec("BEGIN");
+    if (rc != SQLITE_OK) return failed(rc);
+    Stmt source(db_.get(), data_entries_sql(layout_, key_, "d"));
+    if (!source.ok()) return failed(source.rc());
+    return write_sorted(source, meta, dup);
+}
+
+Status KeyFileBuilder::write_sorted(Stmt& source, const DataMeta& meta, const DuplicateSink& dup) {
+    sqlite3* db = db_.get();
+    {
+        Stmt ins(db, "INSERT INTO main.entries VALUES(?1, ?2)");
+        if (!ins.ok()) return failed(ins.rc());
+        if (source.ok()) {
+            Status s = for_each_sorted_entry(source, db, layout_, key_, dup,
+                                             [&](std::string_view k, std::int64_t pos) {
+                                                 ins.bind_blob(1, k).bind(2, pos);
+                                                 int rc = ins.step();
+                                                 ins.reset();
+                                                 return rc == SQLITE_DONE ? Status{} : failed(rc);
+                                             });
+            if (!s.ok()) return s;
+        }
+        source = Stmt();
+        Stmt m(db, "INSERT INTO main.keymeta VALUES(?1, ?2, ?3)");
+        if (!m.ok()) return failed(m.rc());
+        m.bind_text(1, key_definition(layout_, key_)).bind(2, meta.data_id).bind(3, meta.counter);
+        int rc = m.step();
+        if (rc != SQLITE_DONE) return failed(rc);
+    }
+    int rc = db_.exec("COMMIT");
+    if (rc != SQLITE_OK) return failed(rc);
+    db_.close();
+    return sync_path(path_);
+}
+
+KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix)
+    : layout_(layout), dir_(std::move(dir)), suffix_(std::move(name_suffix)) {
+    for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
+        std::filesystem::path target = key_file_path(layout, dir_, key);
+        target += suffix_;
+        temps_.push_back(temp_path_for(target));
+        builders_.push_back(std::make_unique<KeyFileBuilder>(layout, key));
+    }
+}
+
+Status KeyFileSet::create() {
+    for (std::size_t i = 0; i < builders_.size(); ++i) {
+        Status s = builders_[i]->create(temps_[i]);
+        if (!s.ok()) return s;
+    }
+    return {};
+}
+
+Status KeyFileSet::add(const unsigned char* record, std::int64_t pos, std::int64_t tag) {
+    for (std::size_t i = 0; i < builders_.size(); ++i) {
+        if (!key_bytes(layout_, static_cast<int>(i + 1), record, bytes_)) continue;
+        Status s = builders_[i]->add(bytes_, pos, tag);
+        if (!s.ok()) return s;
+    }
+    return {};
+}
+
+Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) {
+    const std::size_t n = builders_.size();
+    std::vector<Status> results(n);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) results[i] = finish(*builders_[i]);
+    };
+    // Each key sorts in its own bounded memory, so a few run at once.
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>({hw, 4u, n});
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const Status& r : results)
+        if (!r.ok()) return r;  // the first failing key in declaration order
+    return {};
+}
+
+Status KeyFileSet::install() {
+    for (std::size_t i = 0; i < temps_.size(); ++i) {
+        std::filesystem::path target = key_file_path(layout_, dir_, static_cast<int>(i + 1));
+        target += suffix_;
+        std::error_code ec;
+        std::filesystem::rename(temps_[i], target, ec);
+        if (ec) return make_status(err::kIoError, target.string() + ": " + ec.message());
+    }
+    installed_ = true;
+    return sync_path(dir_.empty() ? std::filesystem::path(".") : dir_);
+}
+
+void KeyFileSet::discard() {
+    if (installed_) return;
+    std::error_code ec;
+    for (const auto& t : temps_) std::filesystem::remove(t, ec);
+}
+
+}  // namespace rt::isam

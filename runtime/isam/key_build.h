@@ -1,0 +1,118 @@
+// Building key files in bounded memory. Internal to the indexed-file service.
+//
+// Entries reach a key file only through SQLite's sorter (ORDER BY), which keeps a few megabytes
+// in memory and spills the rest to temporary files, so a key of any size is built in the same
+// memory. Entries come either from the data file (a rebuild: the key bytes are computed by an
+// SQL function over the component columns) or one by one from the writer of a new data file (an
+// import: kept in a temporary table until all are in). Invariant: a key file is complete, in
+// (key bytes, position) order and synced before anyone renames it into place.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/isam/store.h"
+
+namespace rt::isam {
+
+// Registers key_bytes(key, component columns...) on a connection: the key bytes of key `key`
+// (1-based) of `layout` for those column values, exactly as key_bytes() gives them for the
+// record that load_fields() would fill; NULL when every component is blank.
+Status register_key_function(sqlite3* db, const FileLayout& layout);
+// SELECT of key `key`'s entries (key bytes, position, position) from `schema`.records in
+// (key bytes, position) order, blank entries (NULL key bytes) first. Needs the function above.
+std::string data_entries_sql(const FileLayout& layout, int key, const std::string& schema);
+
+// One entry of a unique key that holds a value already held by an entry before it. The tags are
+// the numbers given with the entries (the positions, for entries taken from a data file).
+struct Duplicate {
+    std::string key;             // the key bytes both hold
+    std::int64_t first_pos = 0;  // the first record holding the value
+    std::int64_t pos = 0;        // this record
+    std::int64_t first_tag = 0;
+    std::int64_t tag = 0;
+};
+// Called for each duplicate, in key order; returns whether to go on looking for more.
+using DuplicateSink = std::function<bool(const Duplicate&)>;
+// Error 40 naming the two records of a duplicate: "KEY_X: records 3 and 7 both hold 'A'".
+Status duplicate_status(const FileLayout& layout, int key, const Duplicate& d);
+
+// Reads sorted (key bytes, position, tag) rows from `st` and calls `visit` with each non-blank
+// one; for a unique key, `dup` with each duplicate first (stopping when it returns false).
+// Returns the first reading failure, or 40 for the first duplicate when `dup` stopped.
+Status for_each_sorted_entry(
+    Stmt& st, sqlite3* db, const FileLayout& layout, int key, const DuplicateSink& dup,
+    const std::function<Status(std::string_view k, std::int64_t pos)>& visit);
+
+// One key file in the making at a path of its own, never the key file in use.
+class KeyFileBuilder {
+  public:
+    KeyFileBuilder(const FileLayout& layout, int key) : layout_(layout), key_(key) {}
+    KeyFileBuilder(const KeyFileBuilder&) = delete;
+    KeyFileBuilder& operator=(const KeyFileBuilder&) = delete;
+
+    int key() const { return key_; }
+    // Creates an empty key file at `path`, replacing any file there.
+    Status create(const std::filesystem::path& path);
+    // Adds an entry of a record being written (key bytes as key_bytes() gives them); entries
+    // may come in any order. `tag` comes back with a duplicate.
+    Status add(std::string_view k, std::int64_t pos, std::int64_t tag);
+    // Writes the entries added, in order, with the data file's identity; then syncs and closes.
+    Status finish_added(const DataMeta& meta, const DuplicateSink& dup);
+    // Writes the entries of the data file at `data_path`, which the caller keeps from changing
+    // (an open read transaction) and whose meta values are `meta`; then syncs and closes.
+    Status finish_from_data(const std::filesystem::path& data_path, const DataMeta& meta,
+                            const DuplicateSink& dup);
+
+  private:
+    Status write_sorted(Stmt& source, const DataMeta& meta, const DuplicateSink& dup);
+    Status failed(int rc);
+
+    const FileLayout& layout_;
+    int key_;
+    std::filesystem::path path_;
+    Db db_;
+    Stmt pending_;  // INSERT into the temporary table of added entries
+    bool any_added_ = false;
+};
+
+// Every key file of one data file in the making: each written under a temporary name of its own
+// (temp_path_for), then renamed to its name followed by `name_suffix` once all are complete.
+class KeyFileSet {
+  public:
+    KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix);
+    ~KeyFileSet() { discard(); }
+    KeyFileSet(const KeyFileSet&) = delete;
+    KeyFileSet& operator=(const KeyFileSet&) = delete;
+
+    // Creates every key file, empty.
+    Status create();
+    // Adds the entries of one record being written (blank entries are left out).
+    Status add(const unsigned char* record, std::int64_t pos, std::int64_t tag);
+    // Runs `finish` on every builder, a few keys at once, each in a thread of its own; returns
+    // the first failure in key order.
+    Status finish(const std::function<Status(KeyFileBuilder&)>& finish);
+    // Renames the complete files into place and syncs the folder; afterwards nothing is
+    // discarded.
+    Status install();
+    // Removes the files not yet installed.
+    void discard();
+
+  private:
+    const FileLayout& layout_;
+    std::filesystem::path dir_;
+    std::string suffix_;
+    std::vector<std::filesystem::path> temps_;
+    std::vector<std::unique_ptr<KeyFileBuilder>> builders_;
+    std::string bytes_;
+    bool installed_ = false;
+};
+
+}  // namespace rt::isam
