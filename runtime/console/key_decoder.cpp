@@ -52,13 +52,14 @@ int mods_of(std::uint32_t m) {
     return m >= 1 ? static_cast<int>((m - 1) & 0x7) : 0;
 }
 
-// Keys of the `CSI n ~` form, plain and with Ctrl.
+// Keys of the `CSI n ~` form, plain and with Ctrl. A function key is the same key with any
+// modifier.
 struct TildeKey {
     std::uint32_t n;
     int key;
     int ctrl_key;
 };
-constexpr std::array<TildeKey, 9> kTildeKeys{{
+constexpr std::array<TildeKey, 20> kTildeKeys{{
     {1, key::Home, key::CtrlHome},
     {2, key::Ins, key::Ins},
     {3, key::Del, key::Del},
@@ -67,7 +68,18 @@ constexpr std::array<TildeKey, 9> kTildeKeys{{
     {6, key::PgDn, key::CtrlPgDn},
     {7, key::Home, key::CtrlHome},
     {8, key::End, key::CtrlEnd},
+    {11, key::F1, key::F1},
+    {12, key::F2, key::F2},
+    {13, key::F3, key::F3},
+    {14, key::F4, key::F4},
+    {15, key::F5, key::F5},
+    {17, key::F6, key::F6},
+    {18, key::F7, key::F7},
+    {19, key::F8, key::F8},
+    {20, key::F9, key::F9},
     {21, key::CtrlEsc, key::CtrlEsc},  // F10: the fallback for Ctrl-Esc
+    {23, key::F11, key::F11},
+    {24, key::F12, key::F12},
 }};
 
 // Kitty's keypad keys (reported in `CSI code u` form): a character, or a key with its Ctrl form.
@@ -85,10 +97,10 @@ constexpr std::array<KeypadKey, 18> kKeypadKeys{{
     {57414, key::Enter, key::CtrlEnter},
     {57415, '=', 0},
     {57416, ',', 0},
-    {57417, key::Left, key::Left},
-    {57418, key::Right, key::Right},
-    {57419, key::Up, key::Up},
-    {57420, key::Down, key::Down},
+    {57417, key::Left, key::CtrlLeft},
+    {57418, key::Right, key::CtrlRight},
+    {57419, key::Up, key::CtrlUp},
+    {57420, key::Down, key::CtrlDown},
     {57421, key::PgUp, key::CtrlPgUp},
     {57422, key::PgDn, key::CtrlPgDn},
     {57423, key::Home, key::CtrlHome},
@@ -118,13 +130,31 @@ int cursor_key(unsigned char f) {
     }
 }
 
-// What a key is with Ctrl held: Home, End and Enter have Ctrl forms, the others stay.
+// F1-F4 as the finals `SS3 P`-`SS3 S` and `CSI 1;m P`-`CSI 1;m S` give them; 0 for others.
+int pf_key(unsigned char f) {
+    return f >= 'P' && f <= 'S' ? key::function_key(1 + (f - 'P')) : 0;
+}
+
+// What a key is with Ctrl held: the cursor keys, Home, End, PgUp, PgDn and Enter have Ctrl
+// forms, the others stay.
 int with_ctrl(int k) {
     switch (k) {
         case key::Home:
             return key::CtrlHome;
         case key::End:
             return key::CtrlEnd;
+        case key::Up:
+            return key::CtrlUp;
+        case key::Down:
+            return key::CtrlDown;
+        case key::Left:
+            return key::CtrlLeft;
+        case key::Right:
+            return key::CtrlRight;
+        case key::PgUp:
+            return key::CtrlPgUp;
+        case key::PgDn:
+            return key::CtrlPgDn;
         case key::Enter:
             return key::CtrlEnter;
         default:
@@ -132,9 +162,10 @@ int with_ctrl(int k) {
     }
 }
 
-// SS3 finals: cursor keys, keypad Enter and the application keypad's characters.
+// SS3 finals: cursor keys, F1-F4, keypad Enter and the application keypad's characters.
 int ss3_key(unsigned char f) {
     if (const int k = cursor_key(f)) return k;
+    if (const int k = pf_key(f)) return k;
     switch (f) {
         case 'M':
             return key::Enter;
@@ -197,7 +228,11 @@ void KeyDecoder::feed(char byte) {
             }
             return;
         case State::Csi:
-            if (b >= 0x40 && b <= 0x7E) {
+            if (b == '[' && seq_.empty()) {
+                state_ = State::CsiBracket;  // the Linux console's F1-F5: CSI [ A-E
+            } else if ((b >= 0x40 && b <= 0x7E) ||
+                       (b == '$' && !seq_.empty() && seq_.back() >= '0' && seq_.back() <= '9')) {
+                // rxvt ends its shifted keys with '$', an intermediate byte elsewhere.
                 finish_csi(b);
             } else if (b >= 0x20 && b <= 0x3F) {
                 seq_.push_back(static_cast<char>(b));
@@ -205,6 +240,14 @@ void KeyDecoder::feed(char byte) {
             } else {
                 // Not part of a sequence: drop what came so far, read the byte afresh.
                 reset();
+                ground(b);
+            }
+            return;
+        case State::CsiBracket:
+            reset();
+            if (b >= 'A' && b <= 'E') {
+                emit_key(key::function_key(1 + (b - 'A')));
+            } else {
                 ground(b);
             }
             return;
@@ -262,6 +305,11 @@ void KeyDecoder::ground(unsigned char b) {
         default:
             break;
     }
+    if (b >= 0x01 && b <= 0x1A) {
+        // Ctrl with a letter (those above have roles of their own).
+        emit_key(key::ctrl_letter(static_cast<char>('A' + b - 1)));
+        return;
+    }
     if (b < 0x20) return;  // other control bytes mean nothing here
     if (b < 0x80) {
         typed_char(b);
@@ -305,19 +353,30 @@ void KeyDecoder::finish_csi(unsigned char f) {
     const bool ctrl = (mods & kCtrl) != 0;
 
     if (const int k = cursor_key(f)) return emit_key(ctrl ? with_ctrl(k) : k);
+    if (const int k = pf_key(f)) return emit_key(k);
+    if (f >= 'a' && f <= 'd' && body.empty()) {
+        // rxvt's cursor keys with Shift: the keys themselves.
+        return emit_key(cursor_key(static_cast<unsigned char>(f - 'a' + 'A')));
+    }
     switch (f) {
         case 'Z':
             emit_key(key::ShiftTab);
             return;
+        case '^':  // rxvt: the `CSI n ~` keys with Ctrl, and with Ctrl and Shift
+        case '@':
+            mods |= kCtrl;
+            [[fallthrough]];
+        case '$':  // rxvt: with Shift
         case '~': {
             const std::uint32_t n = param(p, 0, 0);
-            if (n == 27) {
+            const bool with_ctrl_held = (mods & kCtrl) != 0;
+            if (n == 27 && f == '~') {
                 // xterm modifyOtherKeys: CSI 27 ; m ; code ~
                 modified_char(param(p, 2, 0), mods);
                 return;
             }
             for (const auto& k : kTildeKeys)
-                if (k.n == n) emit_key(ctrl ? k.ctrl_key : k.key);
+                if (k.n == n) emit_key(with_ctrl_held ? k.ctrl_key : k.key);
             return;
         }
         case 'u': {
@@ -337,7 +396,7 @@ void KeyDecoder::finish_csi(unsigned char f) {
             return;
         }
         default:
-            return;  // function keys, focus and other reports: nothing for the screens
+            return;  // focus and other reports: nothing for the screens
     }
 }
 
@@ -345,9 +404,14 @@ void KeyDecoder::finish_ss3(unsigned char f) {
     const std::string body = seq_;
     const bool alt = alt_prefix_;
     reset();
-    // A modifier may come as `SS3 m X` or `SS3 1;m X`; it counts only for Home and End.
+    // A modifier may come as `SS3 m X` or `SS3 1;m X`; Ctrl counts for the cursor keys.
     const auto p = parse_params(body);
     const int mods = mods_of(p.size() > 1 ? param(p, 1, 1) : param(p, 0, 1)) | (alt ? kAlt : 0);
+    if (f >= 'a' && f <= 'd') {
+        // rxvt's cursor keys with Ctrl.
+        emit_key(with_ctrl(cursor_key(static_cast<unsigned char>(f - 'a' + 'A'))));
+        return;
+    }
     const int k = ss3_key(f);
     if (k != 0) emit_key(mods & kCtrl ? with_ctrl(k) : k);
 }
@@ -390,7 +454,14 @@ void KeyDecoder::modified_char(std::uint32_t code, int mods) {
         ground(static_cast<unsigned char>(code));
         return;
     }
-    if (alt) return;  // Alt with a character gives no character on the PC
+    if (alt) {
+        // Alt with a letter or digit is a key of its own; with other characters it gives
+        // nothing on the PC.
+        if (code >= 'a' && code <= 'z') emit_key(key::alt_letter(static_cast<char>(code)));
+        if (code >= 'A' && code <= 'Z') emit_key(key::alt_letter(static_cast<char>(code)));
+        if (code >= '0' && code <= '9') emit_key(key::alt_digit(static_cast<char>(code)));
+        return;
+    }
     if (shift && code >= 'a' && code <= 'z') code -= 32;
     typed_char(static_cast<char32_t>(code));
 }

@@ -49,7 +49,7 @@ class KeyDecoder {
     Event take();
 
   private:
-    enum class State { Ground, Esc, EscEsc, Csi, CsiSkip, Ss3, Utf8 };
+    enum class State { Ground, Esc, EscEsc, Csi, CsiBracket, CsiSkip, Ss3, Utf8 };
 
     void ground(unsigned char b);
     void finish_csi(unsigned char final_byte);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ const Row kRows[] = {
     {"DownSS3", "\x1bOB", {K(key::Down)}},
     {"RightSS3", "\x1bOC", {K(key::Right)}},
     {"LeftSS3", "\x1bOD", {K(key::Left)}},
-    {"UpModifierIgnored", "\x1b[1;5A", {K(key::Up)}},
+    {"UpAltIgnored", "\x1b[1;3A", {K(key::Up)}},
     {"LeftShiftIgnored", "\x1b[1;2D", {K(key::Left)}},
     {"PgUp", "\x1b[5~", {K(key::PgUp)}},
     {"PgDn", "\x1b[6~", {K(key::PgDn)}},
@@ -145,14 +146,16 @@ const Row kRows[] = {
     {"Utf8NotInCp850", "\xe2\x82\xac", {{Kind::Rejected, 0x20AC}}},  // euro sign
     {"Utf8FourBytesNotInCp850", "\xf0\x9f\x98\x80", {{Kind::Rejected, 0x1F600}}},
     {"KittyNotInCp850", "\x1b[8364u", {{Kind::Rejected, 0x20AC}}},
-    {"OtherCtrlLetterDropped", "\x1b[120;5u", {}},
-    {"AltLetterDropped", "\x1bx", {}},
+    {"CtrlLetterKitty", "\x1b[120;5u", {K(key::ctrl_letter('X'))}},
+    {"AltLetter", "\x1bx", {K(key::alt_letter('X'))}},
     {"AltCtrlCIsCtrlBreak", "\x1b\x03", {kBreak}},
     {"AltEnterIsEnter", "\x1b\r", {K(key::Enter)}},
     {"AltTabIsTab", "\x1b\t", {K(key::Tab)}},
-    {"FunctionKeysDropped", "\x1bOP\x1b[15~\x1b[1;2Q", {}},
+    {"FunctionKeys", "\x1bOP\x1b[15~\x1b[1;2Q", {K(key::F1), K(key::F5), K(key::F2)}},
     {"FocusReportDropped", "\x1b[I\x1b[O", {}},
-    {"OtherControlBytesDropped", "\x01\x02\x1f", {}},
+    {"ControlBytesAreCtrlLetters",
+     "\x01\x02\x1f",
+     {K(key::ctrl_letter('A')), K(key::ctrl_letter('B'))}},
     {"KittyAnswer", "\x1b[?1u", {{Kind::KittyReply, 0}}},
     {"DeviceAnswer", "\x1b[?62;22c", {{Kind::DeviceReply, 0}}},
     {"SecondaryDeviceAnswerDropped", "\x1b[>41;330;0c", {}},
@@ -162,6 +165,87 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that no screen gives a role but that are keys of their own (the lists beep for them, a
+// window can arm them): Ctrl with the cursor keys, the function keys, Ctrl and Alt letters.
+const Row kOwnKeys[] = {
+    {"CtrlUpXterm", "\x1b[1;5A", {K(key::CtrlUp)}},
+    {"CtrlDownXterm", "\x1b[1;5B", {K(key::CtrlDown)}},
+    {"CtrlRightXterm", "\x1b[1;5C", {K(key::CtrlRight)}},
+    {"CtrlLeftXterm", "\x1b[1;5D", {K(key::CtrlLeft)}},
+    {"CtrlShiftLeftXterm", "\x1b[1;6D", {K(key::CtrlLeft)}},
+    {"CtrlUpSS3Modifier", "\x1bO5A", {K(key::CtrlUp)}},
+    {"CtrlUpRxvt", "\x1bOa", {K(key::CtrlUp)}},
+    {"CtrlLeftRxvt", "\x1bOd", {K(key::CtrlLeft)}},
+    {"ShiftDownRxvt", "\x1b[b", {K(key::Down)}},
+    {"CtrlPgUpRxvt", "\x1b[5^", {K(key::CtrlPgUp)}},
+    {"CtrlHomeRxvt", "\x1b[7^", {K(key::CtrlHome)}},
+    {"ShiftInsRxvt", "\x1b[2$", {K(key::Ins)}},
+    {"CtrlUpKittyKeypad", "\x1b[57419;5u", {K(key::CtrlUp)}},
+    {"CtrlRightKittyKeypad", "\x1b[57418;5u", {K(key::CtrlRight)}},
+    {"F1SS3", "\x1bOP", {K(key::F1)}},
+    {"F2SS3", "\x1bOQ", {K(key::F2)}},
+    {"F3SS3", "\x1bOR", {K(key::F3)}},
+    {"F4SS3", "\x1bOS", {K(key::F4)}},
+    {"F1Csi", "\x1b[P", {K(key::F1)}},
+    {"F3CtrlXterm", "\x1b[1;5R", {K(key::F3)}},
+    {"F4ShiftXterm", "\x1b[1;2S", {K(key::F4)}},
+    {"F1Vt220", "\x1b[11~", {K(key::F1)}},
+    {"F3Kitty", "\x1b[13~", {K(key::F3)}},
+    {"F4Vt220", "\x1b[14~", {K(key::F4)}},
+    {"F6", "\x1b[17~", {K(key::F6)}},
+    {"F7", "\x1b[18~", {K(key::F7)}},
+    {"F8", "\x1b[19~", {K(key::F8)}},
+    {"F9", "\x1b[20~", {K(key::F9)}},
+    {"F11", "\x1b[23~", {K(key::F11)}},
+    {"F12", "\x1b[24~", {K(key::F12)}},
+    {"F12Shift", "\x1b[24;2~", {K(key::F12)}},
+    {"F1Rxvt", "\x1b[11^", {K(key::F1)}},
+    {"F10WithCtrlStaysCtrlEsc", "\x1b[21;5~", {K(key::CtrlEsc)}},
+    {"F1LinuxConsole", "\x1b[[A", {K(key::F1)}},
+    {"F5LinuxConsole", "\x1b[[E", {K(key::F5)}},
+    {"LinuxConsoleOther", "\x1b[[Zx", {K('Z'), K('x')}},
+    {"CtrlAByte", "\x01", {K(key::ctrl_letter('A'))}},
+    {"CtrlFByte", "\x06", {K(key::CtrlF)}},
+    {"CtrlYByte", "\x19", {K(key::ctrl_letter('Y'))}},
+    {"CtrlFKitty", "\x1b[102;5u", {K(key::CtrlF)}},
+    {"CtrlShiftFKitty", "\x1b[102;6u", {K(key::CtrlF)}},
+    {"CtrlFXterm", "\x1b[27;5;102~", {K(key::CtrlF)}},
+    {"CtrlAltFIsCtrlF", "\x1b\x06", {K(key::CtrlF)}},
+    {"CtrlDigitDropped", "\x1b[49;5u", {}},
+    {"AltSmallLetter", "\x1b" "f", {K(key::alt_letter('F'))}},
+    {"AltCapitalLetter", "\x1b" "F", {K(key::alt_letter('F'))}},
+    {"AltLetterKitty", "\x1b[102;3u", {K(key::alt_letter('F'))}},
+    {"AltShiftLetterKitty", "\x1b[102;4u", {K(key::alt_letter('F'))}},
+    {"AltLetterXterm", "\x1b[27;3;102~", {K(key::alt_letter('F'))}},
+    {"AltDigit",
+     "\x1b"
+     "7",
+     {K(key::alt_digit('7'))}},
+    {"AltPunctuationDropped", "\x1b,", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(OwnKeys, KeyTable, ::testing::ValuesIn(kOwnKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyCodes, NoNewKeyTakesACodeOfAnother) {
+    std::vector<int> codes = {
+        key::Esc,      key::Enter,    key::Backspace, key::Tab,      key::Home,      key::Up,
+        key::PgUp,     key::Left,     key::Right,     key::End,      key::Down,      key::PgDn,
+        key::Ins,      key::Del,      key::ShiftTab,  key::CtrlEsc,  key::CtrlEnter, key::CtrlHome,
+        key::CtrlEnd,  key::CtrlUp,   key::CtrlPgUp,  key::CtrlLeft, key::CtrlRight, key::CtrlDown,
+        key::CtrlPgDn, key::CtrlBreak};
+    for (int n = 1; n <= 12; ++n) codes.push_back(key::function_key(n));
+    for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(key::ctrl_letter(c));
+    for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(key::alt_letter(c));
+    for (char c = '0'; c <= '9'; ++c) codes.push_back(key::alt_digit(c));
+    std::vector<int> sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_GT(sorted.front(), 255);
+    EXPECT_EQ(key::ctrl_letter('f'), key::ctrl_letter('F'));
+    EXPECT_EQ(key::alt_letter('z'), key::alt_letter('Z'));
+}
 
 // Bad input is dropped whole, and what follows it is read correctly.
 const Row kGarbage[] = {
@@ -196,7 +280,7 @@ const Row kGarbage[] = {
      "\x1b[99999999999999999999u"
      "z",
      {K('z')}},
-    {"SS3CutByText", "\x1bO\x01z", {K('z')}},
+    {"SS3CutByText", "\x1bO\x1cz", {K('z')}},
     {"EscThenUtf8", "\x1b\xc3\xb1", {K(0xA4)}},
 };
 
@@ -218,6 +302,7 @@ TEST(KeyDecoderStream, AllRowsBackToBack) {
     };
     for (const auto& r : kRows) add(r);
     for (const auto& r : kGarbage) add(r);
+    for (const auto& r : kOwnKeys) add(r);
     EXPECT_EQ(decode_bytewise(stream), want);
     EXPECT_EQ(decode(stream), want);
 }

@@ -268,6 +268,36 @@ TEST_F(TabSenTest, KeysWithoutAnActionOnlyEmptyTheLocator) {
     }
 }
 
+// Keys the list neither handles nor hands over only beep: the bar, the page and the locator
+// stay as they were. Ctrl with a cursor key is a key of its own, not the plain one.
+TEST_F(TabSenTest, KeysWithNoRoleOnlyBeep) {
+    std::vector<GradioRecord> records = mixed_guide();
+    guide(records);
+    con.keys({k::Down, k::Down});
+    con.type("CE");
+    con.delay(600);
+    std::vector<int> keys = {k::CtrlUp,    k::CtrlDown, k::CtrlLeft,
+                             k::CtrlRight, k::CtrlHome, k::CtrlEnd};
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12}) keys.push_back(k::function_key(n));
+    for (char c : {'A', 'B', 'F', 'Q', 'X', 'Y'}) keys.push_back(k::ctrl_letter(c));
+    for (char c : {'A', 'F', 'Z'}) keys.push_back(k::alt_letter(c));
+    keys.push_back(k::alt_digit('1'));
+    int beeps_before = 0;
+    con.then([&] {
+        beeps_before = con.beeps();
+        EXPECT_EQ(bar_row(), 1);
+    });
+    for (int key : keys) con.keys({key});
+    con.then([&] {
+        EXPECT_EQ(con.beeps() - beeps_before, static_cast<int>(keys.size()));
+        EXPECT_EQ(con.text(6, 16 + 27, 6), "CE    ") << "the locator is kept";
+        EXPECT_EQ(bar_row(), 1);
+    });
+    EXPECT_FALSE(run(TAB_SEN));
+    EXPECT_EQ(w(2, 3, 24), "BUSCAR POR DISTINTIVO A:");
+    EXPECT_EQ(call(1), records[0].SENAL.str());
+}
+
 TEST_F(TabSenTest, AQuickBurstSearchesOnceAfterThePause) {
     std::vector<GradioRecord> records = mixed_guide();
     guide(records);
