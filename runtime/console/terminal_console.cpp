@@ -291,7 +291,12 @@ void TerminalConsole::beep() {
 
 void TerminalConsole::pump(int timeout_ms) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+    const std::int64_t asked_ms = now_ms();
     const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
+    // The input was found empty when this look began; a held-back sequence waits from then.
+    if (n <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (quiet_since_ms_ < 0) quiet_since_ms_ = asked_ms;
+    }
     if (n < 0) {
         handle_signals();  // EINTR: a signal came
         return;
@@ -305,7 +310,7 @@ void TerminalConsole::pump(int timeout_ms) {
         const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) {
             decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)));
-            last_byte_ms_ = now_ms();
+            quiet_since_ms_ = -1;
             take_events();
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             // The terminal is gone: end as a hang-up does (the handler restores what it can).
@@ -389,9 +394,16 @@ bool TerminalConsole::wait_input(std::int64_t timeout_ms) {
             timeout_ms < 0 ? -1 : std::max<std::int64_t>(0, start + timeout_ms - now);
         const auto pending = decoder_.pending();
         if (pending != KeyDecoder::Pending::None) {
+            // Held-back input is settled only after the input has stayed empty for the whole
+            // wait. Time spent on the keys already decoded does not count: the rest of a
+            // sequence may be waiting unread, so look before starting the wait.
+            if (quiet_since_ms_ < 0) {
+                pump(0);
+                continue;
+            }
             const int settle =
                 pending == KeyDecoder::Pending::Escape ? esc_delay_ms_ : kSequenceWaitMs;
-            const std::int64_t left = last_byte_ms_ + settle - now;
+            const std::int64_t left = quiet_since_ms_ + settle - now;
             if (left <= 0) {
                 decoder_.expire();
                 take_events();

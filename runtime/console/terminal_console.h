@@ -70,7 +70,9 @@ class TerminalConsole final : public Console {
     void* curses_screen_ = nullptr;  // the ncurses SCREEN
     KeyDecoder decoder_;
     std::deque<int> keys_;
-    std::int64_t last_byte_ms_ = 0;
+    // When a look at the input last found it empty with nothing read since; -1 when bytes
+    // have been read since the last look (the input may hold more).
+    std::int64_t quiet_since_ms_ = -1;
     int esc_delay_ms_ = 25;
 
     bool utf8_ = true;

@@ -6,6 +6,8 @@
 // 'P' polls key_waiting() until a key is there and logs "peek <code>" before the key itself;
 // 'B' beeps, 'C' shows the cursor at row 20, column 10 and 'c' hides it;
 // 'W' waits up to 20 s for a key with wait_key_until() and 'w' 50 ms, logging "wait 1" or "wait 0".
+// With CONSOLE_DEMO_KEY_MS=n in the environment it stays busy n ms after each key, as a program
+// does that works between its reads.
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,9 +76,12 @@ int main(int argc, char** argv) {
     }
     rt::ScreenBuffer& s = con->screen();
     draw(s);
+    const char* busy = std::getenv("CONSOLE_DEMO_KEY_MS");
+    const int busy_ms = busy ? std::atoi(busy) : 0;
     int breaks = 0;
     for (;;) {
         const int k = con->read_key();
+        if (busy_ms > 0) ::usleep(static_cast<useconds_t>(busy_ms) * 1000);
         if (con->take_ctrl_break()) {
             ++breaks;
             put(s, 12, 1, "BREAK " + std::to_string(breaks), 0x0C);

@@ -83,6 +83,22 @@ class PtyDemo {
     void send(std::string_view bytes) {
         [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
     }
+    // Sends bytes larger than the terminal's buffers: what the demo draws meanwhile is read,
+    // so neither side waits on the other.
+    bool send_all(std::string_view bytes, int timeout_ms = 60000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!bytes.empty()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            pollfd p{master_, POLLIN | POLLOUT, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            if (p.revents & POLLIN) read_some(0);
+            if (p.revents & POLLOUT) {
+                const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+                if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+        return true;
+    }
     // Reads until the demo has ended; its wait status.
     int finish() {
         while (read_some(50)) {
@@ -93,12 +109,13 @@ class PtyDemo {
         return status;
     }
     std::string log() const { return e2e::read_file(dir_ + "/log.txt"); }
-    bool wait_log(std::string_view text) {
-        for (int i = 0; i < 600; ++i) {
+    bool wait_log(std::string_view text, int timeout_ms = 15000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < until) {
             if (log().find(text) != std::string::npos) return true;
             read_some(25);
         }
-        return false;
+        return log().find(text) != std::string::npos;
     }
     const std::string& out() const { return out_; }
 
@@ -194,19 +211,16 @@ TEST(PtyConsole, SuspendGivesTheTerminalBackAndTakesItAgain) {
         } else {
             t.send("\x1a");
         }
+        // Each sequence is waited for after the one before it: the screen may be drawn again
+        // before key reporting is asked for once more, so no one of them marks the end.
+        std::size_t at = mark;
+        for (const std::string_view seq :
+             {std::string_view("\x1b[>4m"), kLeaveAltScreen, std::string_view("\x1b[?1049h"),
+              std::string_view("\x1b[>4;2m")}) {
+            ASSERT_TRUE(t.read_until(seq, at)) << t.out().substr(mark);
+            at = t.out().find(seq, at) + seq.size();
+        }
         ASSERT_TRUE(t.read_until("Console demo", mark));
-        const std::string after = t.out().substr(mark);
-        const auto undo = after.find("\x1b[>4m");
-        const auto leave = after.find(kLeaveAltScreen);
-        const auto enter = after.find("\x1b[?1049h");
-        const auto redo = after.find("\x1b[>4;2m");
-        ASSERT_NE(undo, std::string::npos) << after;
-        ASSERT_NE(leave, std::string::npos);
-        ASSERT_NE(enter, std::string::npos);
-        ASSERT_NE(redo, std::string::npos);
-        EXPECT_LT(undo, leave);
-        EXPECT_LT(leave, enter);
-        EXPECT_LT(enter, redo);
         t.send("x");
         EXPECT_TRUE(t.wait_log("\n120\n"));
         t.send("Q");
@@ -241,6 +255,42 @@ TEST(PtyConsole, ContinuedAfterAStopRepaints) {
     EXPECT_TRUE(t.read_until("Console demo", mark));
     t.send("Q");
     t.finish();
+}
+
+// A burst of keys far larger than one read, while the program is busy after each key: a
+// sequence cut between two reads is completed from the bytes already waiting, never taken for a
+// lone Esc followed by text. Every key of every kind comes through once, in order.
+TEST(PtyConsole, KeyBurstsWhileBusyLoseAndSplitNoKey) {
+    struct Sent {
+        std::string_view bytes;
+        int code;
+    };
+    const Sent kinds[] = {
+        {"\x1b[B", 269},        {"\x1bOA", 262},        {"\x1b[C", 266},
+        {"\x1bOD", 265},        {"\x1b[6~", 270},       {"\x1b[5;5~", 284},
+        {"\x1bOP", 301},        {"\x1b[15~", 305},      {"\x1b[24~", 312},
+        {"\x1b[13;5u", 280},    {"\x1b[102;5u", 325},   {"\x1b[57419;5u", 283},
+        {"\x1b[27;5;13~", 280}, {"\x1b[1;5D", 285},     {"\x1b[97;3u", 350},
+        {"\xc3\xb1", 0xA4},     {"\xc3\xa9", 0x82},     {"\xe2\x95\x94", 0xC9},
+        {"\x1b[233u", 0x82},    {"\x1b[27;2;33~", '!'}, {"z", 'z'},
+    };
+    std::string burst;
+    std::string want;
+    auto add = [&](const Sent& k) {
+        burst += k.bytes;
+        want += std::to_string(k.code) + "\n";
+    };
+    // 85 Downs fill a read of 256 bytes but for the ESC of the 86th.
+    for (int i = 0; i < 86; ++i) add(kinds[0]);
+    for (int i = 86; i < 500; ++i) add(kinds[static_cast<std::size_t>(i * 5) % std::size(kinds)]);
+    add({"Q", 'Q'});
+
+    PtyDemo t({std::pair<std::string, std::string>("CONSOLE_DEMO_KEY_MS", "5")});
+    ASSERT_TRUE(t.start_answered());
+    ASSERT_TRUE(t.send_all(burst));
+    EXPECT_TRUE(WIFEXITED(t.finish()));
+    const std::string log = t.log();
+    EXPECT_EQ(log.substr(log.find('\n') + 1), want);
 }
 
 TEST(PtyConsole, PeekingAndTimedWaitsLoseNoKey) {

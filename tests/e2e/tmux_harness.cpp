@@ -262,6 +262,13 @@ void TmuxSession::keys(std::initializer_list<std::string_view> names) {
     }
 }
 
+void TmuxSession::burst(const std::vector<std::string>& names) {
+    space_after_escape();
+    std::vector<std::string> args = {"send-keys", "-t", "t"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+}
+
 void TmuxSession::type(std::string_view text) {
     space_after_escape();
     tmux({"send-keys", "-t", "t", "-l", std::string(text)});
@@ -376,10 +383,15 @@ int TmuxSession::wait_exit(int timeout_ms) {
     }
 }
 
-void DemoGuideTest::make_demo(const std::string& data_tool) {
+void DemoGuideTest::make_demo(const std::string& data_tool, int operators) {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     dir_ = make_temp_dir();
-    const RunResult demo = run({data_tool, "demo", "--dir", dir_});
+    std::vector<std::string> argv = {data_tool, "demo", "--dir", dir_};
+    if (operators >= 0) {
+        argv.push_back("--operators");
+        argv.push_back(std::to_string(operators));
+    }
+    const RunResult demo = run(argv);
     ASSERT_EQ(demo.status, 0) << demo.out;
 }
 

@@ -66,6 +66,8 @@ class TmuxSession {
     // Sends tmux key names ("Enter", "C-c", "BTab", "a"...), one key each. A key sent after
     // Escape waits until kEscapeGapMs have passed since it, so that the program sees a lone Esc.
     void keys(std::initializer_list<std::string_view> names);
+    // Sends all the key names in one send-keys, so that they reach the program as one burst.
+    void burst(const std::vector<std::string>& names);
     // Sends text literally (UTF-8).
     void type(std::string_view text);
     // The visible pane, one line per row; with escape sequences for colours when `colours`.
@@ -120,9 +122,9 @@ class TmuxSession {
 // command line started there in tmux; the session and the folder go when the test ends.
 class DemoGuideTest : public ::testing::Test {
   protected:
-    // Makes the demo data in a new folder (dir_) with the data tool `data_tool`. Skips the test
-    // where tmux is missing.
-    void make_demo(const std::string& data_tool);
+    // Makes the demo data in a new folder (dir_) with the data tool `data_tool`, of `operators`
+    // operators (the tool's default when negative). Skips the test where tmux is missing.
+    void make_demo(const std::string& data_tool, int operators = -1);
     // Starts the shell command line `command` in that folder with the extra `env` settings and
     // waits until the screen shows `ready`. Does nothing once the test has failed or is skipped.
     void start(const std::string& command, std::string_view ready,

@@ -1,7 +1,11 @@
 // The look-up by call sign as a user meets it: the real program in tmux over the demo data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/core/cp850.h"
 #include "tests/e2e/tmux_harness.h"
@@ -58,6 +62,55 @@ TEST_F(LookupE2E, TypedCallSignPutsTheBarOnItsRecordAndEnterShowsItsForm) {
     ASSERT_TRUE(session_->wait_gone("BUSCAR POR DISTINTIVO")) << session_->screen();
     // Back on the main menu, with "DISTINTIVO" highlighted.
     EXPECT_TRUE(session_->wait_attr(menu_row, menu_col, 0x71)) << session_->screen(true);
+}
+
+// Keys queued faster than the program reads them: 300 Downs in one send-keys. None may turn
+// into an Esc (which would close the list) or into typed text; the bar ends on the 301st
+// operator in call-sign order, on the list's last row.
+class KeyBurstE2E : public e2e::DemoGuideTest {
+  protected:
+    void SetUp() override {
+        make_demo(GUIARADIO_DATA, 400);
+        start("'" GUIARADIO "'", "DISTINTIVO");
+    }
+
+    // The guide's call signs in the key's order (upper-cased bytes; blank ones are not listed).
+    std::vector<std::string> call_signs() {
+        const e2e::RunResult csv =
+            e2e::run({GUIARADIO_DATA, "export", "--dir", dir_, "--guide", "-"});
+        std::vector<std::string> signs;
+        std::istringstream in(csv.out);
+        std::string line;
+        std::getline(in, line);  // the header: LIC,C,CL,VENCI,SENAL,...
+        while (std::getline(in, line)) {
+            std::istringstream cells(line);
+            std::string cell;
+            for (int i = 0; i < 5; ++i) std::getline(cells, cell, ',');
+            for (char& c : cell) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (!cell.empty()) signs.push_back(cell);
+        }
+        std::sort(signs.begin(), signs.end());
+        return signs;
+    }
+};
+
+TEST_F(KeyBurstE2E, ThreeHundredDownsInOneBurstEndOnTheRightRecord) {
+    const std::vector<std::string> signs = call_signs();
+    ASSERT_EQ(signs.size(), 400u);
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("BUSCAR POR DISTINTIVO A:")) << session_->screen();
+    ASSERT_EQ(cells(8, 18, 6), signs[0] + std::string(6 - signs[0].size(), ' '));
+
+    session_->burst(std::vector<std::string>(300, "Down"));
+    const std::string want = signs[300];
+    ASSERT_TRUE(session_->wait_until(
+        [&](const std::string&) { return cells(20, 18, 6).substr(0, want.size()) == want; },
+        120000))
+        << session_->screen();
+    EXPECT_TRUE(session_->wait_attr(20, 18, 0x17)) << session_->screen(true);
+    EXPECT_EQ(cells(8, 18, 6).substr(0, signs[288].size()), signs[288]);
+    EXPECT_EQ(cells(6, 43, 6), "      ") << "nothing typed into the locator";
+    EXPECT_NE(session_->screen().find("BUSCAR POR DISTINTIVO A:"), std::string::npos);
 }
 
 }  // namespace
