@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "data/search_fold.h"
+
 using rt::FieldDesc;
 using rt::FieldType;
 using rt::FileLayout;
@@ -111,6 +113,14 @@ const FileLayout& gradio_layout() {
         NACIM
     };
     using R = GradioRecord;
+    // The search: every text field but the code, the licence class and the QSL flag, in
+    // call-sign order.
+    static const rt::SearchDesc search{
+        {SENAL, SUFIJO, ZONA, NOMBRES, CALLE, AP_PAT, AP_MAT, POBLACION, RADIOCLUB, CASILLA, CIUDAD,
+         EMAIL1, EMAIL2, TELEFONO, FAX},
+        GRA_KEY_SENAL,
+        fold_search_text,
+        "cp850-plain-capitals"};
     static const FileLayout layout{
         "GRADIO.DAT",
         sizeof(R),
@@ -128,7 +138,8 @@ const FileLayout& gradio_layout() {
             KeyDesc{"KEY_SUFIJO", {SUFIJO}, false},
             KeyDesc{"KEY_POBLA", {POBLACION, NOMBRES}, false},
             KeyDesc{"KEY_ZONA", {ZONA, SUFIJO}, true},
-        }};
+        },
+        &search};
     return layout;
 }
 

@@ -30,8 +30,8 @@ inline void remove_staged(const rt::FileLayout& layout, const std::filesystem::p
     std::error_code ec;
     auto staged = [&](std::filesystem::path p) { return p += suffix; };
     std::filesystem::remove(staged(rt::data_file_path(layout, dir)), ec);
-    for (std::size_t k = 1; k <= layout.keys.size(); ++k)
-        std::filesystem::remove(staged(rt::key_file_path(layout, dir, static_cast<int>(k))), ec);
+    for (const std::filesystem::path& member : rt::member_file_paths(layout, dir))
+        std::filesystem::remove(staged(member), ec);
 }
 
 // Says so when the data file of `layout` is in `dir` already; true then (kept unless --replace).

@@ -13,6 +13,7 @@
 #include "runtime/isam/damage.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/isam/key_build.h"
+#include "runtime/isam/search_store.h"
 #include "runtime/isam/store.h"
 
 namespace rt {
@@ -36,6 +37,22 @@ std::filesystem::path key_file_path(const FileLayout& layout, const std::filesys
     return dir / (base + ext);
 }
 
+std::filesystem::path search_file_path(const FileLayout& layout, const std::filesystem::path& dir) {
+    std::string base = layout.dos_name;
+    std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    return dir / (base + ".S01");
+}
+
+std::vector<std::filesystem::path> member_file_paths(const FileLayout& layout,
+                                                     const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    for (int k = 1; k <= static_cast<int>(layout.keys.size()); ++k)
+        out.push_back(key_file_path(layout, dir, k));
+    if (layout.search != nullptr) out.push_back(search_file_path(layout, dir));
+    return out;
+}
+
 namespace {
 
 bool file_exists(const fs::path& p) {
@@ -53,10 +70,10 @@ void remove_staged(const FileLayout& layout, const fs::path& dir, const std::str
     fs::path data = with_suffix(data_file_path(layout, dir), suffix);
     fs::remove(data, ec);
     fs::remove(with_suffix(data, "-journal"), ec);
-    for (int k = 1; k <= static_cast<int>(layout.keys.size()); ++k) {
-        fs::path key = with_suffix(key_file_path(layout, dir, k), suffix);
-        fs::remove(key, ec);
-        fs::remove(with_suffix(key, ".tmp"), ec);
+    for (const fs::path& m : member_file_paths(layout, dir)) {
+        fs::path member = with_suffix(m, suffix);
+        fs::remove(member, ec);
+        fs::remove(with_suffix(member, ".tmp"), ec);
     }
 }
 
@@ -118,6 +135,7 @@ Status write_key_files(const FileLayout& layout, const fs::path& data, isam::Key
     std::mutex reporting;  // the keys are built by several threads
     std::vector<Status> first(layout.keys.size());
     std::string record(layout.record_size, ' ');
+    keys.index_from(data, meta);
     return keys.finish([&](isam::KeyFileBuilder& b) {
         const int key = b.key();
         isam::DuplicateSink sink;
@@ -203,9 +221,7 @@ Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
 
 Status install_staged(const FileLayout& layout, const std::filesystem::path& dir,
                       const std::string& stage_suffix) {
-    std::vector<fs::path> targets;
-    for (int k = 1; k <= static_cast<int>(layout.keys.size()); ++k)
-        targets.push_back(key_file_path(layout, dir, k));
+    std::vector<fs::path> targets = member_file_paths(layout, dir);
     targets.push_back(data_file_path(layout, dir));  // last: it decides which keys are current
     for (const fs::path& t : targets) {
         if (!file_exists(with_suffix(t, stage_suffix)))
@@ -331,15 +347,18 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
         out.problems.push_back(std::move(why));
         data_damaged = true;
     }
-    for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
-        fs::path p = key_file_path(layout, dir, key);
+    const std::vector<fs::path> members = member_file_paths(layout, dir);
+    const int nkeys = static_cast<int>(layout.keys.size());
+    for (int m = 1; m <= static_cast<int>(members.size()); ++m) {
+        const fs::path& p = members[m - 1];
+        const bool index = m > nkeys;  // the search index follows the key files
         std::string file = p.filename().string();
         if (!file_exists(p)) {
             out.problems.push_back(file + ": missing");
             continue;
         }
-        std::string schema = std::string("k").append(std::to_string(key));
-        // Writable when possible, so that a key file's part of an interrupted write is rolled
+        std::string schema = std::string("k").append(std::to_string(m));
+        // Writable when possible, so that a member's part of an interrupted write is rolled
         // back before it is compared.
         Status s = isam::attach_key_file(db.get(), p, schema, ro);
         if (!s.ok()) {
@@ -353,17 +372,27 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
             continue;
         }
         std::string why;
-        switch (isam::inspect_key_file(db.get(), schema, layout, key, meta, why)) {
+        auto state = index ? isam::inspect_search_file(db.get(), schema, layout, meta, why)
+                           : isam::inspect_key_file(db.get(), schema, layout, m, meta, why);
+        auto compare = [&] {
+            if (index)
+                isam::compare_search(db.get(), layout, schema, file, out.problems);
+            else
+                compare_entries(db.get(), layout, m, schema, file, out.problems);
+        };
+        switch (state) {
             case isam::KeyFileState::Invalid:
-                out.problems.push_back(file + ": not a valid key file of " +
-                                       layout.keys[key - 1].name + ": " + why);
+                out.problems.push_back(file + ": not a valid " +
+                                       (index ? std::string("search index")
+                                              : "key file of " + layout.keys[m - 1].name) +
+                                       ": " + why);
                 break;
             case isam::KeyFileState::Stale:
                 out.problems.push_back(file + ": stale: " + why);
-                compare_entries(db.get(), layout, key, schema, file, out.problems);
+                compare();
                 break;
             default:
-                compare_entries(db.get(), layout, key, schema, file, out.problems);
+                compare();
                 break;
         }
         db.exec("DETACH " + schema);

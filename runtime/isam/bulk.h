@@ -97,5 +97,12 @@ Status rebuild_keys(const FileLayout& layout, const std::filesystem::path& dir);
 std::filesystem::path data_file_path(const FileLayout& layout, const std::filesystem::path& dir);
 std::filesystem::path key_file_path(const FileLayout& layout, const std::filesystem::path& dir,
                                     int key);
+// Path of the search index ("GRADIO.S01"); meaningful only when the layout has a search.
+std::filesystem::path search_file_path(const FileLayout& layout, const std::filesystem::path& dir);
+// The files that belong to the data file and are built from it: every key file in key order,
+// then the search index when the layout has one. Whatever is done to "the key files" (attach,
+// build, stage, install, check, remove) is done to each of these.
+std::vector<std::filesystem::path> member_file_paths(const FileLayout& layout,
+                                                     const std::filesystem::path& dir);
 
 }  // namespace rt

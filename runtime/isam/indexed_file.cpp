@@ -1,11 +1,11 @@
 // IndexedFile on SQLite: the data file is the connection's main schema, key file n is attached
-// as schema "kn".
+// as schema "kn", and the search index, when the layout has one, as the member after the last key.
 //
 // Invariants: the cursor is (key, mode, key bytes, position); reads seek from it with cached
 // statements and never leave one stepping, so writes cannot disturb it. Entries fetched ahead of
 // the cursor are a cache, valid only within one read transaction and until the next write or
 // cursor change. Every write is one BEGIN IMMEDIATE transaction over main and all key schemas,
-// and stamps every key file with the data file's new change counter.
+// and stamps every key file (and the search index) with the data file's new change counter.
 #include "runtime/isam/indexed_file.h"
 
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/search_store.h"
 #include "runtime/isam/store.h"
 
 namespace rt {
@@ -29,7 +30,7 @@ namespace {
 struct KeyStmts {
     Stmt first, last, ge, gt, le, lt;  // entry seeks
     Stmt dup;                          // another record with this value?
-    Stmt ins, del, counter;            // maintenance in a write
+    Stmt ins, del;                     // maintenance in a write
 };
 
 // One key entry: key bytes and record position.
@@ -91,11 +92,17 @@ struct IndexedFile::Impl {
     std::vector<unsigned char> scratch;
 
     std::vector<KeyStmts> ks;
+    std::vector<Stmt> stamps;  // one per member file
     Stmt sel, ins, upd, del;
+    isam::SearchWriter search_writer;
 
     Impl(const FileLayout& l, void* b) : layout(l), buf(static_cast<unsigned char*>(b)) {}
 
     int nkeys() const { return static_cast<int>(layout.keys.size()); }
+    // Key files, then the search index when the layout has one.
+    int nmembers() const { return nkeys() + (layout.search != nullptr ? 1 : 0); }
+    bool has_search() const { return layout.search != nullptr; }
+    std::string search_schema() const { return schema(nkeys() + 1); }
     std::string schema(int k) const { return std::string("k").append(std::to_string(k)); }
 
     void set(Status s) { status = std::move(s); }
@@ -109,6 +116,8 @@ struct IndexedFile::Impl {
 
     void finalize_statements() {
         ks.clear();
+        stamps.clear();
+        search_writer.finalize();
         sel = Stmt();
         ins = Stmt();
         upd = Stmt();
@@ -355,8 +364,9 @@ struct IndexedFile::Impl {
     }
 
     bool stamp_counters() {
-        for (int k = 1; k <= nkeys(); ++k) {
-            Stmt& st = ks[k - 1].counter;
+        stamps.resize(static_cast<std::size_t>(nmembers()));
+        for (int k = 1; k <= nmembers(); ++k) {
+            Stmt& st = stamps[k - 1];
             if (!prepare(st, [&] {
                     return "UPDATE " + schema(k) +
                            ".keymeta SET counter=(SELECT value FROM main.meta WHERE "
@@ -366,6 +376,12 @@ struct IndexedFile::Impl {
             if (!run(st)) return false;
         }
         return true;
+    }
+
+    // Takes the outcome of a change of the search index.
+    bool searched(const Status& s) {
+        if (!s.ok()) set(s);
+        return s.ok();
     }
 
     struct Keys {
@@ -411,6 +427,9 @@ struct IndexedFile::Impl {
         for (int k = 1; done && k <= nkeys(); ++k)
             if (nk.present[k - 1])
                 done = entry(k, true, nk.bytes[k - 1], static_cast<std::int32_t>(pos));
+        if (done && has_search())
+            done = searched(search_writer.insert(db.get(), layout, search_schema(),
+                                                 static_cast<std::int32_t>(pos), buf));
         done = done && stamp_counters() && commit();
         if (!done) return rollback();
         current = static_cast<std::int32_t>(pos);
@@ -438,6 +457,9 @@ struct IndexedFile::Impl {
             if (ok_.present[k - 1]) done = entry(k, false, ok_.bytes[k - 1], current);
             if (done && nk.present[k - 1]) done = entry(k, true, nk.bytes[k - 1], current);
         }
+        if (done && has_search())
+            done = searched(
+                search_writer.replace(db.get(), layout, search_schema(), current, old.data(), buf));
         done = done && stamp_counters() && commit();
         if (!done) rollback();
     }
@@ -457,6 +479,9 @@ struct IndexedFile::Impl {
         }
         for (int k = 1; done && k <= nkeys(); ++k)
             if (ok_.present[k - 1]) done = entry(k, false, ok_.bytes[k - 1], current);
+        if (done && has_search())
+            done = searched(
+                search_writer.remove(db.get(), layout, search_schema(), current, old.data()));
         done = done && stamp_counters() && commit();
         if (!done) return rollback();
         current = 0;
@@ -469,18 +494,20 @@ struct IndexedFile::Impl {
         for (int k = 1; k <= static_cast<int>(attached.size()); ++k) {
             if (attached[k - 1]) db.exec("DETACH " + schema(k));
         }
-        attached.assign(nkeys(), false);
+        attached.assign(nmembers(), false);
     }
 
-    // Attaches and inspects every key file; sets keys_ok or the worst problem (38 over 46).
+    // Attaches and inspects every member file (the key files, then the search index); sets
+    // keys_ok or the worst problem (38 over 46).
     void attach_keys() {
         detach_all();
         ks.clear();
         ks.resize(nkeys());
         int worst = 0;
         std::string detail;
-        for (int k = 1; k <= nkeys(); ++k) {
-            std::filesystem::path p = key_file_path(layout, dir, k);
+        const std::vector<std::filesystem::path> members = member_file_paths(layout, dir);
+        for (int k = 1; k <= nmembers(); ++k) {
+            const std::filesystem::path& p = members[k - 1];
             int e = 0;
             if (!path_exists(p, e)) {
                 if (worst == 0)
@@ -491,7 +518,9 @@ struct IndexedFile::Impl {
             if (s.ok()) attached[k - 1] = true;
             isam::KeyFileState state = isam::KeyFileState::Invalid;
             std::string why = s.detail;
-            if (s.ok())
+            if (s.ok() && k > nkeys())
+                state = isam::inspect_search_file(db.get(), schema(k), layout, meta, why);
+            else if (s.ok())
                 state = isam::inspect_key_file(db.get(), schema(k), layout, k, meta, why);
             else if (s.number != err::kIoError && s.number != err::kInvalidDataFile) {
                 set(s);  // locked, unreadable folder and the like: not the key file's fault
@@ -514,7 +543,7 @@ struct IndexedFile::Impl {
 
     bool open_data() {
         close();
-        attached.assign(nkeys(), false);
+        attached.assign(nmembers(), false);
         std::filesystem::path p = data_file_path(layout, dir);
         int e = 0;
         if (!path_exists(p, e)) {

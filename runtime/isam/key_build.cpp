@@ -9,6 +9,7 @@
 #include "runtime/isam/bulk.h"
 #include "runtime/isam/folder_lock.h"
 #include "runtime/isam/indexed_file.h"
+#include "runtime/isam/search_store.h"
 
 namespace rt::isam {
 namespace {
@@ -215,7 +216,35 @@ KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std:
         temps_.push_back(temp_path_for(target));
         builders_.push_back(std::make_unique<KeyFileBuilder>(layout, key));
     }
+    if (layout.search != nullptr) {
+        std::filesystem::path target = search_file_path(layout, dir_);
+        target += suffix_;
+        index_temp_ = temp_path_for(target);
+    }
 }
+
+void KeyFileSet::index_from(std::filesystem::path data_path, const DataMeta& meta) {
+    index_data_ = std::move(data_path);
+    index_meta_ = meta;
+}
+
+namespace {
+
+// Writes the search index at `path` from the data file at `data`, read in one read transaction.
+Status build_index(const FileLayout& layout, const std::filesystem::path& path,
+                   const std::filesystem::path& data, const DataMeta& meta) {
+    if (data.empty()) return make_status(err::kIoError, "search index: no data file to read");
+    Db reader;
+    int rc = reader.open(data.string(), true);
+    if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, data.filename().string());
+    rc = reader.exec("BEGIN");
+    if (rc != SQLITE_OK) return sqlite_status(rc, reader.get(), data.filename().string());
+    Status s = write_search_file(path, reader.get(), layout, meta);
+    reader.exec("COMMIT");
+    return s;
+}
+
+}  // namespace
 
 Status KeyFileSet::create() {
     for (std::size_t i = 0; i < builders_.size(); ++i) {
@@ -235,11 +264,15 @@ Status KeyFileSet::add(const unsigned char* record, std::int64_t pos, std::int64
 }
 
 Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) {
-    const std::size_t n = builders_.size();
+    const std::size_t keys = builders_.size();
+    const std::size_t n = keys + (index_temp_.empty() ? 0 : 1);
     std::vector<Status> results(n);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < n;) results[i] = finish(*builders_[i]);
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            results[i] = i < keys ? finish(*builders_[i])
+                                  : build_index(layout_, index_temp_, index_data_, index_meta_);
+        }
     };
     // Each key sorts in its own bounded memory, so a few run at once.
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
@@ -261,6 +294,13 @@ Status KeyFileSet::install() {
         std::filesystem::rename(temps_[i], target, ec);
         if (ec) return make_status(err::kIoError, target.string() + ": " + ec.message());
     }
+    if (!index_temp_.empty()) {
+        std::filesystem::path target = search_file_path(layout_, dir_);
+        target += suffix_;
+        std::error_code ec;
+        std::filesystem::rename(index_temp_, target, ec);
+        if (ec) return make_status(err::kIoError, target.string() + ": " + ec.message());
+    }
     installed_ = true;
     return sync_path(dir_.empty() ? std::filesystem::path(".") : dir_);
 }
@@ -269,6 +309,7 @@ void KeyFileSet::discard() {
     if (installed_) return;
     std::error_code ec;
     for (const auto& t : temps_) std::filesystem::remove(t, ec);
+    if (!index_temp_.empty()) std::filesystem::remove(index_temp_, ec);
 }
 
 }  // namespace rt::isam

@@ -83,8 +83,9 @@ class KeyFileBuilder {
     bool any_added_ = false;
 };
 
-// Every key file of one data file in the making: each written under a temporary name of its own
-// (temp_path_for), then renamed to its name followed by `name_suffix` once all are complete.
+// Every member file of one data file in the making (its key files and, when the layout has one,
+// its search index): each written under a temporary name of its own (temp_path_for), then
+// renamed to its name followed by `name_suffix` once all are complete.
 class KeyFileSet {
   public:
     KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix);
@@ -92,12 +93,15 @@ class KeyFileSet {
     KeyFileSet(const KeyFileSet&) = delete;
     KeyFileSet& operator=(const KeyFileSet&) = delete;
 
+    // The data file the search index is built from, at finish(): read-only, kept from changing
+    // by the caller, its meta values `meta`. Needed when the layout has a search.
+    void index_from(std::filesystem::path data_path, const DataMeta& meta);
     // Creates every key file, empty.
     Status create();
     // Adds the entries of one record being written (blank entries are left out).
     Status add(const unsigned char* record, std::int64_t pos, std::int64_t tag);
-    // Runs `finish` on every builder, a few keys at once, each in a thread of its own; returns
-    // the first failure in key order.
+    // Runs `finish` on every builder and builds the search index, a few files at once, each in a
+    // thread of its own; returns the first failure in key order (the index last).
     Status finish(const std::function<Status(KeyFileBuilder&)>& finish);
     // Renames the complete files into place and syncs the folder; afterwards nothing is
     // discarded.
@@ -111,6 +115,9 @@ class KeyFileSet {
     std::string suffix_;
     std::vector<std::filesystem::path> temps_;
     std::vector<std::unique_ptr<KeyFileBuilder>> builders_;
+    std::filesystem::path index_temp_;  // empty without a search
+    std::filesystem::path index_data_;
+    DataMeta index_meta_;
     std::string bytes_;
     bool installed_ = false;
 };

@@ -12,6 +12,7 @@
 #include "runtime/core/text.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/isam/key_build.h"
+#include "runtime/isam/search_store.h"
 
 namespace rt::isam {
 namespace {
@@ -256,8 +257,9 @@ Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::p
     return s;
 }
 
-KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
-                              int key, const DataMeta& meta, std::string& detail) {
+KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::string& definition,
+                            const std::string& probe_sql, const DataMeta& meta,
+                            std::string& detail) {
     Stmt st(db, "SELECT definition, data_id, counter FROM " + sql_ident(schema) + ".keymeta");
     if (!st.ok()) {
         detail = sqlite3_errmsg(db);
@@ -268,14 +270,13 @@ KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const File
         detail = rc == SQLITE_DONE ? "no key definition" : sqlite3_errmsg(db);
         return KeyFileState::Invalid;
     }
-    if (st.text(0) != key_definition(layout, key)) {
-        detail = "definition '" + std::string(st.text(0)) + "' is not '" +
-                 key_definition(layout, key) + "'";
+    if (st.text(0) != definition) {
+        detail = "definition '" + std::string(st.text(0)) + "' is not '" + definition + "'";
         return KeyFileState::Invalid;
     }
-    Stmt entries(db, "SELECT k, pos FROM " + sql_ident(schema) + ".entries LIMIT 0");
-    if (!entries.ok()) {
-        detail = "no entries table";
+    Stmt probe(db, probe_sql);
+    if (!probe.ok()) {
+        detail = std::string("tables unreadable: ") + sqlite3_errmsg(db);
         return KeyFileState::Invalid;
     }
     if (st.int64(1) != meta.data_id) {
@@ -288,6 +289,13 @@ KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const File
         return KeyFileState::Stale;
     }
     return KeyFileState::Ok;
+}
+
+KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
+                              int key, const DataMeta& meta, std::string& detail) {
+    return inspect_member(db, schema, key_definition(layout, key),
+                          "SELECT k, pos FROM " + sql_ident(schema) + ".entries LIMIT 0", meta,
+                          detail);
 }
 
 Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std::string& schema,
@@ -321,6 +329,7 @@ Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesys
     // Each key is built through a connection of its own, reading the data file read-only.
     const std::filesystem::path data_path = sqlite3_db_filename(db, "main");
     KeyFileSet files(layout, dir, name_suffix);
+    files.index_from(data_path, meta);
     if (s.ok()) s = files.create();
     if (s.ok()) {
         s = files.finish(

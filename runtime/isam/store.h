@@ -55,8 +55,14 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta);
 Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::path& path,
                       bool read_only, DataMeta& meta);
 
-// --- Key files ---
+// --- Key files (and the other members of the file set) ---
 enum class KeyFileState { Ok, Missing, Stale, Invalid };
+// Inspects a member file attached as `schema`: its keymeta table must hold `definition`, and
+// `probe_sql` (which reads the member's tables) must prepare; then Stale when it reflects another
+// data file or another change counter.
+KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::string& definition,
+                            const std::string& probe_sql, const DataMeta& meta,
+                            std::string& detail);
 // Inspects key file `key` attached as schema `schema`: Invalid when it is not a key file of
 // this key, Stale when it reflects another data file or another change counter.
 KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
@@ -65,11 +71,11 @@ KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const File
 Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std::string& schema,
                        bool read_only);
 
-// Re-creates every key file of the data file open on `db` (schema main, no key file attached):
-// files are named key_file_path + name_suffix, each written aside under a temporary name of its
-// own (temp_path_for) and renamed into place once all are complete; 40 (nothing renamed) on a
-// duplicate in a unique key. Memory stays bounded: the entries are sorted by SQLite's sorter,
-// which spills to temporary files.
+// Re-creates every member file (key files and search index) of the data file open on `db`
+// (schema main, nothing attached): files are named as member_file_paths gives them + name_suffix,
+// each written aside under a temporary name of its own (temp_path_for) and renamed into place once
+// all are complete; 40 (nothing renamed) on a duplicate in a unique key. Memory stays bounded: the
+// entries are sorted by SQLite's sorter, which spills to temporary files.
 Status build_key_files(sqlite3* db, const FileLayout& layout, const std::filesystem::path& dir,
                        const std::string& name_suffix);
 

@@ -30,8 +30,8 @@ std::vector<std::string> listing(const fs::path& dir) {
 TEST(Open, AllPresent) {
     rt::TempDir dir;
     make_file(dir.path(), {rec("A"), rec("B")});
-    EXPECT_EQ(listing(dir.path()),
-              (std::vector<std::string>{"TEST.DAT", "TEST.K01", "TEST.K02", "TEST.K03"}));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"TEST.DAT", "TEST.K01", "TEST.K02",
+                                                             "TEST.K03", "TEST.S01"}));
     Open f(dir.path());
     EXPECT_EQ(f.file.error_number(), 0);
     EXPECT_EQ(f.file.error_text(), "");
@@ -199,7 +199,7 @@ TEST(BuildKeys, DuplicateInUniqueKeyLeavesKeyFilesUnchanged) {
     f.file.close();
     EXPECT_EQ(file_bytes(key(dir, 1)), k1);
     EXPECT_EQ(file_bytes(key(dir, 2)), k2);
-    EXPECT_EQ(listing(dir.path()).size(), 4u);  // no temporary file left
+    EXPECT_EQ(listing(dir.path()).size(), 5u);  // no temporary file left
 }
 
 // A data file that cannot be written opens read-only: reads work, writes give 5.

@@ -8,6 +8,23 @@
 
 namespace isam_test {
 
+namespace {
+
+// ASCII letters as capitals; every other byte as it is.
+std::string fold_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+const rt::SearchDesc& search() {
+    static const rt::SearchDesc s{{0, 1, 4}, KEY_NAME, fold_ascii, "ascii"};
+    return s;
+}
+
 const rt::FileLayout& layout() {
     static const rt::FileLayout l{
         "TEST.DAT",
@@ -17,7 +34,8 @@ const rt::FileLayout& layout() {
          {"NUM", rt::FieldType::Int16, 9, 2},
          {"DAY", rt::FieldType::Date, 11, 4},
          {"FLAG", rt::FieldType::Text, 15, 1}},
-        {{"KEY_NAME", {0}, true}, {"KEY_GRP", {1, 0}, false}, {"KEY_NUM", {2}, false}}};
+        {{"KEY_NAME", {0}, true}, {"KEY_GRP", {1, 0}, false}, {"KEY_NUM", {2}, false}},
+        &search()};
     return l;
 }
 

@@ -28,7 +28,9 @@ static_assert(sizeof(Rec) == 16);
 enum : int { KEY_NAME = 1, KEY_GRP = 2, KEY_NUM = 3 };
 
 // KEY_NAME: NAME, unique. KEY_GRP: GRP + NAME, duplicates. KEY_NUM: NUM, duplicates.
+// A search index over NAME, GRP and FLAG in KEY_NAME order, folding ASCII letters to capitals.
 const rt::FileLayout& layout();
+const rt::SearchDesc& search();
 
 Rec rec(std::string_view name, std::string_view grp = "", std::int16_t num = 0,
         std::int32_t day = 0);

@@ -1,0 +1,250 @@
+// The search index as one more file of the data file's set: written in every write's
+// transaction, missing, stale or damaged ones found on open and by check, rebuilt with the keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "runtime/isam/bulk.h"
+#include "tests/isam/test_file.h"
+
+namespace isam_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path index_file(const fs::path& dir) {
+    return rt::search_file_path(layout(), dir);
+}
+
+// Rows of a query on the index file, read by a connection of its own: "a|b|c" per row.
+std::vector<std::string> rows(const fs::path& dir, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_open_v2(index_file(dir).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {"cannot open"};
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        out.push_back(std::string("error ") + sqlite3_errmsg(db));
+    } else {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (c > 0) row += "|";
+                const void* p = sqlite3_column_blob(st, c);
+                row.append(static_cast<const char*>(p), sqlite3_column_bytes(st, c));
+            }
+            out.push_back(row);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Positions whose stored text holds `word`, found through the trigram index.
+std::vector<std::string> matching(const fs::path& dir, const std::string& word) {
+    return rows(dir, "SELECT rowid FROM fts WHERE fts MATCH '\"" + word + "\"' ORDER BY rowid");
+}
+
+void expect_consistent(const fs::path& dir) {
+    rt::CheckResult c = rt::check_file(layout(), dir);
+    EXPECT_TRUE(c.consistent()) << c.status.detail << (c.problems.empty() ? "" : c.problems[0]);
+}
+
+TEST(SearchIndex, BuiltWithTheKeysFromEveryRecord) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("beta", "gx"), rec("", "zz"), rec("ALFA")});
+    // Searched fields folded (ASCII capitals) and joined by a blank; order bytes of KEY_NAME,
+    // blanks included, so the record without a name is there too.
+    EXPECT_EQ(rows(dir.path(), "SELECT pos, k, folded FROM docs ORDER BY k, pos"),
+              (std::vector<std::string>{"2|      |ZZ X", "3|ALFA  |ALFA X", "1|BETA  |BETA GX X"}));
+    EXPECT_EQ(matching(dir.path(), "ETA"), (std::vector<std::string>{"1"}));
+    expect_consistent(dir.path());
+}
+
+// One write and what the index holds afterwards.
+struct WriteCase {
+    const char* name;
+    void (*write)(Open& f);
+    std::vector<std::string> docs;  // pos|folded in position order
+    const char* gone;               // a word no record holds any more ("" when none)
+    const char* found;              // a word that now finds record `found_pos`
+    const char* found_pos;
+};
+
+const WriteCase kWrites[] = {
+    {"Add",
+     [](Open& f) {
+         f.buf = rec("delta", "qq");
+         f.file.add();
+     },
+     {"1|ALFA GA X", "2|BETA GB X", "3|DELTA QQ X"},
+     "",
+     "ELT",
+     "3"},
+    {"RewriteText",
+     [](Open& f) {
+         f.file.get(2);
+         f.buf.GRP = "new";
+         f.file.rewrite();
+     },
+     {"1|ALFA GA X", "2|BETA NEW X"},
+     "GB",
+     "NEW",
+     "2"},
+    {"RewriteUnsearchedField",
+     [](Open& f) {
+         f.file.get(2);
+         f.buf.NUM = 99;
+         f.file.rewrite();
+     },
+     {"1|ALFA GA X", "2|BETA GB X"},
+     "",
+     "BETA",
+     "2"},
+    {"Remove",
+     [](Open& f) {
+         f.file.get(1);
+         f.file.remove();
+     },
+     {"2|BETA GB X"},
+     "ALFA",
+     "BET",
+     "2"},
+};
+
+class SearchWrites : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(SearchWrites, KeepTheIndexInStep) {
+    const WriteCase& c = GetParam();
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("alfa", "ga"), rec("beta", "gb")});
+    {
+        Open f(dir.path());
+        c.write(f);
+        ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+    }
+    EXPECT_EQ(rows(dir.path(), "SELECT pos, folded FROM docs ORDER BY pos"), c.docs);
+    if (*c.gone != '\0') {
+        EXPECT_TRUE(matching(dir.path(), c.gone).empty());
+    }
+    EXPECT_EQ(matching(dir.path(), c.found), (std::vector<std::string>{c.found_pos}));
+    expect_consistent(dir.path());
+    Open again(dir.path());
+    EXPECT_EQ(again.file.error_number(), 0) << again.file.error_detail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SearchWrites, ::testing::ValuesIn(kWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchIndex, ARefusedWriteLeavesTheIndexAsItWas) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("alfa", "ga"), rec("beta", "gb")});
+    auto before = rows(dir.path(), "SELECT pos, folded FROM docs ORDER BY pos");
+    {
+        Open f(dir.path());
+        f.buf = rec("ALFA", "dup");  // KEY_NAME is unique
+        f.file.add();
+        EXPECT_EQ(f.file.error_number(), rt::err::kDuplicateKey);
+    }
+    EXPECT_EQ(rows(dir.path(), "SELECT pos, folded FROM docs ORDER BY pos"), before);
+    EXPECT_TRUE(matching(dir.path(), "DUP").empty());
+    expect_consistent(dir.path());
+}
+
+// Ways the index goes bad: the error open gives, and what check says about it.
+struct BadIndexCase {
+    const char* name;
+    void (*spoil)(const fs::path& dir);
+    int expected;
+    const char* problem;  // part of check's first problem
+};
+
+const BadIndexCase kBadIndexes[] = {
+    {"Missing", [](const fs::path& d) { fs::remove(index_file(d)); }, rt::err::kRebuildKeys,
+     "TEST.S01: missing"},
+    {"OldCopyPutBack",
+     [](const fs::path& d) {
+         std::string old = file_bytes(index_file(d));
+         Open f(d);
+         f.buf = rec("N", "", 4);
+         f.file.add();
+         f.file.close();
+         put_bytes(index_file(d), old);
+     },
+     rt::err::kRebuildKeys, "TEST.S01: stale"},
+    {"Garbage", [](const fs::path& d) { put_bytes(index_file(d), std::string(3000, 'x')); },
+     rt::err::kInvalidKeyFile, "TEST.S01"},
+    {"AKeyFileInItsPlace",
+     [](const fs::path& d) {
+         fs::copy_file(rt::key_file_path(layout(), d, 1), index_file(d),
+                       fs::copy_options::overwrite_existing);
+     },
+     rt::err::kInvalidKeyFile, "TEST.S01: not a valid search index"},
+    {"FoldedAnotherWay",
+     [](const fs::path& d) {
+         raw_sql(index_file(d), "UPDATE keymeta SET definition=replace(definition,'ascii','x')");
+     },
+     rt::err::kInvalidKeyFile, "TEST.S01: not a valid search index"},
+};
+
+class BadIndex : public ::testing::TestWithParam<BadIndexCase> {};
+
+TEST_P(BadIndex, OpenReportsItCheckNamesItRebuildMendsIt) {
+    const BadIndexCase& c = GetParam();
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("alfa", "ga"), rec("beta", "gb")});
+    c.spoil(dir.path());
+    rt::CheckResult check = rt::check_file(layout(), dir.path());
+    ASSERT_FALSE(check.problems.empty());
+    EXPECT_NE(check.problems[0].find(c.problem), std::string::npos) << check.problems[0];
+    Open f(dir.path());
+    EXPECT_EQ(f.file.error_number(), c.expected) << f.file.error_detail();
+    f.file.build_keys();
+    ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+    f.file.close();
+    expect_consistent(dir.path());
+    EXPECT_FALSE(matching(dir.path(), "ALFA").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadIndex, ::testing::ValuesIn(kBadIndexes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Damage inside a current index that only a comparison with the data shows.
+struct DamageCase {
+    const char* name;
+    const char* sql;  // run on the index file
+    const char* problem;
+};
+
+const DamageCase kDamage[] = {
+    {"RowWithOtherText", "UPDATE docs SET folded='ZETA GA X' WHERE pos=1",
+     "record 1 indexed with other text"},
+    {"RowMissing", "DELETE FROM docs WHERE pos=2", "record 2 missing"},
+    {"TrigramsOfARowLost",
+     "INSERT INTO fts(fts, rowid, folded) SELECT 'delete', pos, folded FROM docs WHERE pos=2",
+     "trigram index does not match its rows"},
+};
+
+class IndexDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(IndexDamage, CheckFindsItAndRebuildMendsIt) {
+    const DamageCase& c = GetParam();
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("alfa", "ga"), rec("beta", "gb")});
+    raw_sql(index_file(dir.path()), c.sql);
+    rt::CheckResult check = rt::check_file(layout(), dir.path());
+    auto has = [&](const std::string& p) { return p.find(c.problem) != std::string::npos; };
+    EXPECT_TRUE(std::any_of(check.problems.begin(), check.problems.end(), has))
+        << (check.problems.empty() ? "no problem found" : check.problems[0]);
+    ASSERT_TRUE(rt::rebuild_keys(layout(), dir.path()).ok());
+    expect_consistent(dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexDamage, ::testing::ValuesIn(kDamage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace isam_test
