@@ -4,6 +4,7 @@
 #include <array>
 #include <iostream>
 
+#include "runtime/core/visible.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -46,7 +47,7 @@ int run_tool(std::span<const std::string> args) {
     }
     for (const auto& c : kCommands)
         if (c.name == args[0]) return c.run(args.subspan(1));
-    std::cerr << "guiaradio-data: unknown command '" << args[0] << "'\n"
+    std::cerr << "guiaradio-data: unknown command '" << rt::visible_value(args[0]) << "'\n"
               << "Try 'guiaradio-data --help'.\n";
     return kExitUsage;
 }

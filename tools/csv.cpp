@@ -3,13 +3,27 @@
 namespace tools {
 
 int CsvReader::get() {
+    if (held_at_ < held_.size()) return static_cast<unsigned char>(held_[held_at_++]);
     const int c = in_.rdbuf()->sbumpc();
     return c == std::char_traits<char>::eof() ? -1 : c;
 }
 
 int CsvReader::peek() {
+    if (held_at_ < held_.size()) return static_cast<unsigned char>(held_[held_at_]);
     const int c = in_.rdbuf()->sgetc();
     return c == std::char_traits<char>::eof() ? -1 : c;
+}
+
+// A byte order mark is the three bytes EF BB BF at the very start, taken once; any other start
+// (one or two of those bytes alone included) is data and read as such.
+void CsvReader::skip_byte_order_mark() {
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < kMark.size(); ++i) {
+        const int c = in_.rdbuf()->sgetc();
+        if (c == std::char_traits<char>::eof() || static_cast<char>(c) != kMark[i]) return;
+        held_.push_back(static_cast<char>(in_.rdbuf()->sbumpc()));
+    }
+    held_.clear();
 }
 
 // Consumes the rest of the current line, including its line end.
@@ -27,12 +41,7 @@ void CsvReader::skip_line() {
 bool CsvReader::next(CsvRow& row) {
     if (!started_) {
         started_ = true;
-        // A byte order mark at the start is not part of the first field.
-        if (peek() == 0xEF) {
-            get();
-            if (peek() == 0xBB) get();
-            if (peek() == 0xBF) get();
-        }
+        skip_byte_order_mark();
     }
     row.fields.clear();
     row.error.clear();

@@ -30,10 +30,13 @@ class CsvReader {
     int get();
     int peek();
     void skip_line();
+    void skip_byte_order_mark();
 
     std::istream& in_;
     long line_ = 1;
     bool started_ = false;
+    std::string held_;  // bytes read ahead at the start, given again before the stream's
+    std::size_t held_at_ = 0;
 };
 
 // Writes one record, quoting the fields that need it, ended by CRLF.

@@ -8,6 +8,7 @@
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"
+#include "tools/problem_log.h"
 #include "tools/record_csv.h"
 
 namespace tools {
@@ -15,22 +16,23 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: guiaradio-data import [--dir D] [--guide G.csv] [--stats S.csv]\n"
-    "                             [--date YYYY-MM-DD] [--replace]\n\n"
+    "                             [--date YYYY-MM-DD] [--replace] [--allow-empty]\n\n"
     "Creates the data files in folder D (default: the current folder) with all their key files:\n"
     "  --guide G.csv     GRADIO.DAT, one operator per row\n"
     "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
     "  --date DATE       FECHA.DAT, the date of the guide's last update\n"
-    "  --replace         replace data files that already exist (otherwise they are kept)\n\n"
+    "  --replace         replace data files that already exist (otherwise they are kept)\n"
+    "  --allow-empty     let a CSV without records replace a data file that holds some\n\n"
     "The CSV files are UTF-8 with a header row naming the fields (LIC,C,CL,VENCI,SENAL,... or\n"
     "CAMPO1,CAMPO2,TOTAL,REGION,...) in any order; a missing column is blank or 0; dates are\n"
     "YYYY-MM-DD or empty. Every bad row is reported as file:line: reason, and then nothing is\n"
-    "written.\n";
+    "written (the first 100 problems are shown, then how many more there were).\n";
 
 constexpr std::string_view kStage = ".importing";
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},  OptionSpec{"guide", true},    OptionSpec{"stats", true},
-    OptionSpec{"date", true}, OptionSpec{"replace", false},
+    OptionSpec{"date", true}, OptionSpec{"replace", false}, OptionSpec{"allow-empty", false},
 };
 
 // The records for one data file, from its CSV or from --date.
@@ -38,6 +40,17 @@ struct Planned {
     const rt::FileLayout* layout;
     std::vector<std::string> records;
 };
+
+// A CSV without records would empty a data file that holds some: said, and true, then.
+bool refuse_emptying(std::string_view cmd, const rt::FileLayout& layout,
+                     const std::filesystem::path& dir, const std::string& csv) {
+    std::int64_t held = 0;
+    if (!rt::count_records(layout, dir, held).ok() || held == 0) return false;
+    report(cmd, "'" + csv + "' holds no records: it would empty " + layout.dos_name + " of its " +
+                    std::to_string(held) + (held == 1 ? " record" : " records") +
+                    " (--allow-empty allows it)");
+    return true;
+}
 
 }  // namespace
 
@@ -59,6 +72,8 @@ int import_command(std::span<const std::string> args) {
 
     const std::filesystem::path dir = opts->get("dir", ".");
     const bool replace = opts->has("replace");
+    const bool allow_empty = opts->has("allow-empty");
+    ProblemLog problems(cmd);
     bool ok = true;
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
@@ -77,8 +92,11 @@ int import_command(std::span<const std::string> args) {
         }
         Table t = read_table(layout, in, csv);
         if (in.bad()) t.errors.push_back(csv + ": read error");
-        for (const auto& e : t.errors) std::cerr << e << '\n';
+        for (const auto& e : t.errors) problems.line(e);
         if (!t.errors.empty()) ok = false;
+        if (t.errors.empty() && t.records.empty() && !allow_empty &&
+            refuse_emptying(cmd, layout, dir, csv))
+            ok = false;
         plan.push_back({&layout, std::move(t.records)});
     };
     if (opts->has("guide")) add_table(gradio_layout(), opts->get("guide"));
@@ -92,6 +110,7 @@ int import_command(std::span<const std::string> args) {
         plan.push_back({&fecha_layout(), {*date_record}});
     }
     if (!ok) {
+        problems.finish();
         report(cmd, "nothing written");
         return kExitDataProblem;
     }

@@ -5,6 +5,7 @@
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"
+#include "tools/problem_log.h"
 
 namespace tools {
 namespace {
@@ -46,19 +47,20 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args, std
 
 int check_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "check";
-    return over_data_files(cmd, args, kCheckHelp,
-                           [&](const rt::FileLayout& layout, const auto& dir) {
-                               const rt::CheckResult r = rt::check_file(layout, dir);
-                               if (!r.status.ok()) {
-                                   report(cmd, describe(layout, r.status));
-                                   return false;
-                               }
-                               for (const auto& p : r.problems)
-                                   report(cmd, layout.dos_name + ": " + p);
-                               if (r.problems.empty())
-                                   report(cmd, layout.dos_name + ": data and key files agree");
-                               return r.problems.empty();
-                           });
+    ProblemLog problems(cmd);
+    const int code =
+        over_data_files(cmd, args, kCheckHelp, [&](const rt::FileLayout& layout, const auto& dir) {
+            const rt::CheckResult r = rt::check_file(layout, dir);
+            if (!r.status.ok()) {
+                problems.report(describe(layout, r.status));
+                return false;
+            }
+            for (const auto& p : r.problems) problems.report(layout.dos_name + ": " + p);
+            if (r.problems.empty()) report(cmd, layout.dos_name + ": data and key files agree");
+            return r.problems.empty();
+        });
+    problems.finish();
+    return code;
 }
 
 int rebuild_command(std::span<const std::string> args) {

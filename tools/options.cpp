@@ -2,15 +2,21 @@
 
 #include <iostream>
 
+#include "runtime/core/visible.h"
+
 namespace tools {
 
 void report(std::string_view command, std::string_view message) {
-    std::cerr << "guiaradio-data " << command << ": " << message << '\n';
+    std::cerr << "guiaradio-data " << command << ": " << rt::visible(message) << '\n';
+}
+
+void report_line(std::string_view line) {
+    std::cerr << rt::visible(line) << '\n';
 }
 
 int usage_error(std::string_view command, std::string_view reason) {
     report(command, reason);
-    std::cerr << "Try 'guiaradio-data " << command << " --help'.\n";
+    std::cerr << "Try 'guiaradio-data " << rt::visible(command) << " --help'.\n";
     return kExitUsage;
 }
 
@@ -24,7 +30,7 @@ std::optional<Options> parse_options(std::string_view command, std::span<const s
             continue;
         }
         if (arg.substr(0, 2) != "--" || arg.size() == 2) {
-            usage_error(command, "unexpected argument '" + std::string(arg) + "'");
+            usage_error(command, "unexpected argument '" + rt::visible_value(arg) + "'");
             return std::nullopt;
         }
         std::string_view name = arg.substr(2);
@@ -37,7 +43,7 @@ std::optional<Options> parse_options(std::string_view command, std::span<const s
         for (const auto& s : descs)
             if (s.name == name) desc = &s;
         if (!desc) {
-            usage_error(command, "unknown option '--" + std::string(name) + "'");
+            usage_error(command, "unknown option '--" + rt::visible_value(name) + "'");
             return std::nullopt;
         }
         if (out.has(name)) {

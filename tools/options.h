@@ -45,7 +45,10 @@ std::optional<Options> command_options(std::string_view command, std::span<const
 // Writes a usage error for `command` to stderr and returns kExitUsage.
 int usage_error(std::string_view command, std::string_view reason);
 
-// Writes "guiaradio-data <command>: <message>" to stderr.
+// Writes "guiaradio-data <command>: <message>" to stderr, every control character and invalid
+// byte of the message escaped (see runtime/core/visible.h).
 void report(std::string_view command, std::string_view message);
+// Writes one line to stderr as it is, escaped the same way.
+void report_line(std::string_view line);
 
 }  // namespace tools

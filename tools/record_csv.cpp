@@ -10,6 +10,7 @@
 #include "runtime/core/cp850.h"
 #include "runtime/core/date.h"
 #include "runtime/core/text.h"
+#include "runtime/core/visible.h"
 #include "runtime/isam/store.h"
 #include "tools/csv.h"
 
@@ -54,7 +55,7 @@ std::string bad_text_reason(const std::string& utf8) {
         if (again == utf8 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-            return "character '" + utf8 + "' (" + buf + ") is not in code page 850";
+            return "character '" + rt::visible(utf8) + "' (" + buf + ") is not in code page 850";
         }
     }
     std::string hex;
@@ -97,7 +98,7 @@ std::string key_values(const rt::FileLayout& layout, const rt::KeyDesc& key, con
         std::string value, ignored;
         field_to_csv(f, record, value, ignored);
         if (!s.empty()) s += '+';
-        s += '"' + value + '"';
+        s += '"' + rt::visible_value(value) + '"';
     }
     return s;
 }
@@ -165,10 +166,13 @@ std::string field_from_csv(const rt::FieldDesc& f, std::string_view value, char*
             const std::int64_t hi = f.type == rt::FieldType::Int16
                                         ? std::numeric_limits<std::int16_t>::max()
                                         : std::numeric_limits<std::int32_t>::max();
-            if (!all_digits(digits) || ec != std::errc{} || end != v.data() + v.size())
-                return f.name + ": '" + std::string(value) + "' is not a whole number";
-            if (n < lo || n > hi) {
-                return f.name + ": " + std::string(v) + " is outside " + std::to_string(lo) +
+            if (!all_digits(digits) ||
+                (ec != std::errc{} && ec != std::errc::result_out_of_range) ||
+                end != v.data() + v.size())
+                return f.name + ": '" + rt::visible_value(value) + "' is not a whole number";
+            // Digits too many even for 64 bits are as far out of the field's range as any.
+            if (ec == std::errc::result_out_of_range || n < lo || n > hi) {
+                return f.name + ": " + rt::visible_value(v) + " is outside " + std::to_string(lo) +
                        " .. " + std::to_string(hi);
             }
             write_int(f, n, record);
@@ -190,7 +194,7 @@ std::string field_from_csv(const rt::FieldDesc& f, std::string_view value, char*
                                      std::stoi(std::string(v.substr(8, 2))));
             }
             if (!day) {
-                return f.name + ": '" + std::string(value) +
+                return f.name + ": '" + rt::visible_value(value) +
                        "' is not a date YYYY-MM-DD between 1801-01-01 and 2099-12-31";
             }
             write_int(f, *day, record);
@@ -243,10 +247,10 @@ Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_vie
         for (std::size_t i = 0; i < layout.fields.size(); ++i)
             if (layout.fields[i].name == name) idx = i;
         if (idx == layout.fields.size()) {
-            fail(row.line, "unknown column '" + raw + "'");
+            fail(row.line, "unknown column '" + rt::visible_value(raw) + "'");
             header_ok = false;
         } else if (seen[idx]) {
-            fail(row.line, "column '" + raw + "' appears twice");
+            fail(row.line, "column '" + rt::visible_value(raw) + "' appears twice");
             header_ok = false;
         } else {
             seen[idx] = true;

@@ -254,6 +254,21 @@ Status for_each_record(const FileLayout& layout, const std::filesystem::path& di
     return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db.get());
 }
 
+Status count_records(const FileLayout& layout, const std::filesystem::path& dir,
+                     std::int64_t& count) {
+    count = 0;
+    Db db;
+    isam::DataMeta meta;
+    Status s = open_for_reading(db, layout, dir, meta);
+    if (!s.ok()) return s;
+    Stmt st(db.get(), "SELECT count(*) FROM main.records");
+    if (!st.ok()) return isam::sqlite_status(st.rc(), db.get());
+    const int rc = st.step();
+    if (rc != SQLITE_ROW) return isam::sqlite_status(rc, db.get());
+    count = st.int64(0);
+    return {};
+}
+
 namespace {
 
 // Compares the entries of attached key file `schema` with those the data imply, in one ordered

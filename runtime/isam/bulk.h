@@ -74,6 +74,10 @@ Status install_staged(const FileLayout& layout, const std::filesystem::path& dir
 Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,
                        const std::function<bool(std::int32_t pos, const void* record)>& visit);
 
+// The number of records in the data file (2 when it is missing). Needs no key files.
+Status count_records(const FileLayout& layout, const std::filesystem::path& dir,
+                     std::int64_t& count);
+
 // Compares every key file with what the data file implies. `problems` lists each inconsistency
 // in words (missing key file, stale change counter, wrong definition, missing or extra entries,
 // a unique key holding a value twice) and each damaged file ("damaged: ..." for the data file,

@@ -10,6 +10,7 @@
 
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
+#include "runtime/core/visible.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/isam/key_build.h"
 #include "runtime/isam/search_store.h"
@@ -89,7 +90,7 @@ std::string describe_key(const FileLayout& layout, int key, std::string_view byt
         if (!out.empty()) out += "/";
         std::string_view part = bytes.substr(at, f.size);
         if (f.type == FieldType::Text) {
-            out.append("'").append(utf8_from_cp850(trim_right(part))).append("'");
+            out.append("'").append(visible(utf8_from_cp850(trim_right(part)))).append("'");
         } else {
             std::uint64_t u = 0;
             for (unsigned char b : part) u = (u << 8) | b;

@@ -45,6 +45,12 @@ TEST(CsvReader, WellFormedInput) {
         {"\"cr\r\nlf\"\r\nn\r\n", {{"cr\r\nlf"}, {"n"}}, {1, 3}},
         {"a\n\n\r\nb\n", {{"a"}, {"b"}}, {1, 4}},      // empty lines are skipped
         {"\xEF\xBB\xBFh1,h2\n", {{"h1", "h2"}}, {1}},  // byte order mark dropped
+        // ... once only, and only whole: a second mark or a part of one is data.
+        {"\xEF\xBB\xBF\xEF\xBB\xBFh\n", {{"\xEF\xBB\xBFh"}}, {1}},
+        {"\xEF\xBBh\n", {{"\xEF\xBBh"}}, {1}},
+        {"\xEFh\n", {{"\xEFh"}}, {1}},
+        {"\xEF\xBB\xBF", {}, {}},
+        {"\xEF", {{"\xEF"}}, {1}},
         {"\"\",x\n", {{"", "x"}}, {1}},
         {" lead , trail \n", {{" lead ", " trail "}}, {1}},
         {"old\rmac\r", {{"old"}, {"mac"}}, {1, 2}},

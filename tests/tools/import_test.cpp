@@ -148,6 +148,11 @@ TEST_F(ImportTest, EveryBadRowIsReportedWithItsLineAndNothingIsWritten) {
          ":3: ", "duplicate REGION \"norte\" (first on line 2)"},
         {true, "COMUNA\nZONA SUR\nZona Sur\n", ":3: ", "duplicate COMUNA \"Zona Sur\""},
         {true, "CAMPO2,TOTAL\nA,1\nB,99999999999\n", ":3: ", "TOTAL: 99999999999 is outside"},
+        // Beyond even 64 bits: still a whole number, and out of range.
+        {false, "SENAL,LIC\nQA1A,99999999999999999999999\n",
+         ":2: ", "LIC: 99999999999999999999999 is outside -32768 .. 32767"},
+        {true, "CAMPO2,TOTAL\nA,-99999999999999999999999\n",
+         ":2: ", "TOTAL: -99999999999999999999999 is outside"},
     };
     for (const auto& c : cases) {
         const std::string file = csv("bad.csv", c.text);
