@@ -792,4 +792,13 @@ std::int64_t IndexedFile::record_count() {
     return st.int64(0);
 }
 
+void IndexedFile::search_read(
+    const std::function<Status(sqlite3* db, const std::string& schema)>& read) {
+    Impl& m = *impl_;
+    if (!m.ready()) return;
+    if (!m.has_search()) return m.fail(err::kBadKeyNumber, "no search index");
+    m.read_begin();
+    m.set(read(m.db.get(), m.search_schema()));
+}
+
 }  // namespace rt

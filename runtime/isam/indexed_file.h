@@ -17,10 +17,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "runtime/isam/bulk.h"
 #include "runtime/isam/layout.h"
+
+struct sqlite3;
 
 namespace rt {
 
@@ -120,6 +124,12 @@ class IndexedFile {
 
     // Number of records in the data file (for tools and tests).
     std::int64_t record_count();
+
+    // Runs `read` as one of the file's reads (the file open with usable key files and search
+    // index, inside a read transaction as other reads take it) with the connection and the schema
+    // the search index is attached as; its outcome becomes the file's error. 42 when the layout
+    // has no search. For the service's own search (text_search.h).
+    void search_read(const std::function<Status(sqlite3* db, const std::string& schema)>& read);
 
     // Implementation detail; public so the service's own tools can reach it.
     struct Impl;

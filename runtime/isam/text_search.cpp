@@ -1,0 +1,180 @@
+// The search over the index: counting and paging in result order.
+#include "runtime/isam/text_search.h"
+
+#include "runtime/isam/sqlite_db.h"
+
+namespace rt {
+
+using isam::Stmt;
+
+namespace {
+
+std::size_t characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// An FTS5 string: the word quoted, so that nothing in it is read as query syntax.
+std::string fts_string(std::string_view word) {
+    std::string out = "\"";
+    for (char c : word) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+// " AND instr(<col>, ?i) > 0" for each word, bound from parameter `first` on.
+std::string holds_all(const std::string& col, std::size_t words, int first) {
+    std::string sql;
+    for (std::size_t i = 0; i < words; ++i)
+        sql += " AND instr(" + col + ", ?" + std::to_string(first + static_cast<int>(i)) + ") > 0";
+    return sql;
+}
+
+void bind_words(Stmt& st, const std::vector<std::string>& words, int first) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        st.bind_text(first + static_cast<int>(i), words[i]);
+}
+
+// Runs a statement giving one number.
+Status one_number(Stmt& st, sqlite3* db, std::int64_t& out) {
+    int rc = st.step();
+    if (rc != SQLITE_ROW) return isam::sqlite_status(rc, db, "search index");
+    out = st.int64(0);
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        if (j > i) out.emplace_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+TextSearch::TextSearch(IndexedFile& file) : file_(file) {}
+
+void TextSearch::set_words(const std::vector<std::string>& words) {
+    const SearchDesc* s = file_.layout().search;
+    folded_.clear();
+    long_.clear();
+    short_.clear();
+    fts_query_.clear();
+    for (const std::string& w : words) {
+        std::string f = s != nullptr ? s->fold(w) : w;
+        if (f.empty()) continue;
+        folded_.push_back(f);
+        if (characters(f) >= 3) {
+            if (!fts_query_.empty()) fts_query_ += " AND ";
+            fts_query_ += fts_string(f);
+            long_.push_back(std::move(f));
+        } else {
+            short_.push_back(std::move(f));
+        }
+    }
+    count_ = -1;
+    long_count_ = -1;
+}
+
+std::int64_t TextSearch::long_matches() {
+    if (long_count_ >= 0 || long_.empty()) return long_count_;
+    std::int64_t n = -1;
+    file_.search_read([&](sqlite3* db, const std::string& schema) {
+        Stmt st(db, "SELECT count(*) FROM " + isam::sql_ident(schema) + ".fts WHERE fts MATCH ?1");
+        if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
+        st.bind_text(1, fts_query_);
+        return one_number(st, db, n);
+    });
+    if (file_.error_number() == 0) long_count_ = n;
+    return long_count_;
+}
+
+std::int64_t TextSearch::count() {
+    if (count_ >= 0) return count_;
+    if (!long_.empty() && short_.empty()) return count_ = long_matches();
+    std::int64_t n = -1;
+    file_.search_read([&](sqlite3* db, const std::string& schema) {
+        const std::string s = isam::sql_ident(schema);
+        std::string sql;
+        if (long_.empty()) {
+            sql = "SELECT count(*) FROM " + s + ".docs d WHERE 1" +
+                  holds_all("d.folded", short_.size(), 1);
+        } else {
+            sql = "SELECT count(*) FROM " + s + ".fts CROSS JOIN " + s +
+                  ".docs d ON d.pos = fts.rowid WHERE fts MATCH ?1" +
+                  holds_all("d.folded", short_.size(), 2);
+        }
+        Stmt st(db, sql);
+        if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
+        if (long_.empty()) {
+            bind_words(st, short_, 1);
+        } else {
+            st.bind_text(1, fts_query_);
+            bind_words(st, short_, 2);
+        }
+        return one_number(st, db, n);
+    });
+    if (file_.error_number() == 0) count_ = n;
+    return file_.error_number() == 0 ? count_ : -1;
+}
+
+std::vector<SearchPlace> TextSearch::after(const SearchPlace* from, int n) {
+    return page(from, n, true);
+}
+
+std::vector<SearchPlace> TextSearch::before(const SearchPlace* from, int n) {
+    return page(from, n, false);
+}
+
+std::vector<SearchPlace> TextSearch::page(const SearchPlace* from, int n, bool forward) {
+    std::vector<SearchPlace> out;
+    if (n <= 0) return out;
+    // Few records hold the long words: take those and sort them. Otherwise walk the rows in
+    // result order and keep those holding every word.
+    bool from_matches = false;
+    if (!long_.empty()) {
+        std::int64_t m = long_matches();
+        if (m < 0) return out;
+        from_matches = m <= kFewMatches;
+    }
+    file_.search_read([&](sqlite3* db, const std::string& schema) {
+        const std::string s = isam::sql_ident(schema);
+        const char* cmp = forward ? ">" : "<";
+        const char* order = forward ? "ORDER BY d.k, d.pos" : "ORDER BY d.k DESC, d.pos DESC";
+        // ?1 limit, ?2 ?3 the place, ?4 the trigram query, words from ?5.
+        std::string sql = "SELECT d.k, d.pos FROM ";
+        sql += from_matches ? s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid" +
+                                  " WHERE fts MATCH ?4"
+                            : s + ".docs d WHERE 1";
+        if (from != nullptr) sql += std::string(" AND (d.k, d.pos) ") + cmp + " (?2, ?3)";
+        const std::vector<std::string>& checked = from_matches ? short_ : folded_;
+        sql += holds_all("d.folded", checked.size(), 5);
+        sql += std::string(" ") + order + " LIMIT ?1";
+        Stmt st(db, sql);
+        if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
+        st.bind(1, n);
+        if (from != nullptr) st.bind_blob(2, from->key).bind(3, from->pos);
+        if (from_matches) st.bind_text(4, fts_query_);
+        bind_words(st, checked, 5);
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW)
+            out.push_back({std::string(st.blob(0)), static_cast<std::int32_t>(st.int64(1))});
+        if (rc != SQLITE_DONE) {
+            out.clear();
+            return isam::sqlite_status(rc, db, "search index");
+        }
+        return Status{};
+    });
+    return out;
+}
+
+}  // namespace rt
