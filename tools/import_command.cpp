@@ -1,12 +1,12 @@
-// import: CSV tables to the data files. Every row is checked before anything is written; the new
-// files are built aside under a temporary suffix and renamed into place only when all are built.
+// import: CSV tables to the data files. Every row is checked before anything is installed: the
+// new files are built aside under a temporary suffix as the rows are read, and renamed into
+// place only when every row of every table was good and all files are built.
 #include <array>
-#include <fstream>
-#include <iostream>
 #include <optional>
 
 #include "tools/commands.h"
 #include "tools/data_files.h"
+#include "tools/import_table.h"
 #include "tools/options.h"
 #include "tools/problem_log.h"
 #include "tools/record_csv.h"
@@ -33,12 +33,6 @@ constexpr std::string_view kStage = ".importing";
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},  OptionSpec{"guide", true},    OptionSpec{"stats", true},
     OptionSpec{"date", true}, OptionSpec{"replace", false}, OptionSpec{"allow-empty", false},
-};
-
-// The records for one data file, from its CSV or from --date.
-struct Planned {
-    const rt::FileLayout* layout;
-    std::vector<std::string> records;
 };
 
 // A CSV without records would empty a data file that holds some: said, and true, then.
@@ -81,23 +75,21 @@ int import_command(std::span<const std::string> args) {
         return kExitDataProblem;
     }
 
-    std::vector<Planned> plan;
+    // Each table is read once, as a stream, into files built aside; only when every table is
+    // good and every file complete do they replace the old ones.
+    const Staging staging{cmd, dir, std::string(kStage)};
+    std::vector<const rt::FileLayout*> built;
+    std::vector<std::size_t> counts;
     auto add_table = [&](const rt::FileLayout& layout, const std::string& csv) {
         if (!replace && report_existing(cmd, layout, dir)) ok = false;
-        std::ifstream in(csv, std::ios::binary);
-        if (!in) {
-            report(cmd, "cannot open '" + csv + "'");
+        const StagedTable t = stage_table(cmd, layout, csv, staging, problems);
+        if (!t.ok) {
             ok = false;
             return;
         }
-        Table t = read_table(layout, in, csv);
-        if (in.bad()) t.errors.push_back(csv + ": read error");
-        for (const auto& e : t.errors) problems.line(e);
-        if (!t.errors.empty()) ok = false;
-        if (t.errors.empty() && t.records.empty() && !allow_empty &&
-            refuse_emptying(cmd, layout, dir, csv))
-            ok = false;
-        plan.push_back({&layout, std::move(t.records)});
+        built.push_back(&layout);
+        counts.push_back(t.records);
+        if (t.records == 0 && !allow_empty && refuse_emptying(cmd, layout, dir, csv)) ok = false;
     };
     if (opts->has("guide")) add_table(gradio_layout(), opts->get("guide"));
     if (opts->has("stats")) add_table(estadist_layout(), opts->get("stats"));
@@ -107,30 +99,28 @@ int import_command(std::span<const std::string> args) {
                             " already exists (--replace replaces it)");
             ok = false;
         }
-        plan.push_back({&fecha_layout(), {*date_record}});
     }
     if (!ok) {
+        for (const rt::FileLayout* layout : built) remove_staged(*layout, dir, staging.suffix);
         problems.finish();
         report(cmd, "nothing written");
         return kExitDataProblem;
     }
-
-    // Build every file aside; only when all are complete do they replace the old ones.
-    const Staging staging{cmd, dir, std::string(kStage)};
-    std::vector<const rt::FileLayout*> built;
-    for (const Planned& p : plan) {
-        built.push_back(p.layout);
-        const rt::Status s = rt::create_file(*p.layout, dir, p.records, staging.options());
-        if (!s.ok()) return staging.abandon(*p.layout, s, built);
+    if (date_record) {
+        built.push_back(&fecha_layout());
+        counts.push_back(1);
+        const rt::Status s =
+            rt::create_file(fecha_layout(), dir, {*date_record}, staging.options());
+        if (!s.ok()) return staging.abandon(fecha_layout(), s, built);
     }
-    for (const auto& p : plan) {
-        if (!staging.install(*p.layout)) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (!staging.install(*built[i])) {
             ok = false;
             continue;
         }
-        const std::size_t n = p.records.size();
+        const std::size_t n = counts[i];
         report(cmd,
-               p.layout->dos_name + ": " + std::to_string(n) + (n == 1 ? " record" : " records"));
+               built[i]->dos_name + ": " + std::to_string(n) + (n == 1 ? " record" : " records"));
     }
     return ok ? kExitOk : kExitDataProblem;
 }

@@ -19,6 +19,9 @@ class ProblemLog {
     void report(std::string_view message);
     // A line as it is.
     void line(std::string_view text);
+    // Counts `n` problems that come after every one given so far (so none of them would be
+    // shown) without their text, which a caller need not keep.
+    void count_more(std::size_t n) { count_ += n; }
     std::size_t count() const { return count_; }
     // Says how many problems were not shown, if any.
     void finish() const;

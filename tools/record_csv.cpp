@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 #include "runtime/core/cp850.h"
 #include "runtime/core/date.h"
 #include "runtime/core/text.h"
 #include "runtime/core/visible.h"
-#include "runtime/isam/store.h"
-#include "tools/csv.h"
 
 namespace tools {
 namespace {
@@ -211,35 +208,19 @@ std::string blank_record(const rt::FileLayout& layout) {
     return r;
 }
 
-Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_view label) {
-    Table t;
-    std::vector<std::pair<long, std::string>> errors;
-    auto fail = [&](long line, std::string reason) {
-        errors.emplace_back(line, std::move(reason));
-    };
-    // The reasons in line order, each as "<label>:<line>: <reason>".
-    auto finish = [&] {
-        std::stable_sort(errors.begin(), errors.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [line, reason] : errors)
-            t.errors.push_back(std::string(label) + ':' + std::to_string(line) + ": " + reason);
-        return std::move(t);
-    };
-    CsvReader reader(in);
-    CsvRow row;
-    if (!reader.next(row)) {
+TableReader::TableReader(const rt::FileLayout& layout, std::istream& in, std::size_t keep)
+    : layout_(layout), reader_(in), blank_(blank_record(layout)), keep_(keep) {
+    if (!reader_.next(row_)) {
         fail(1, "no header row");
-        return finish();
+        return;
     }
-    if (!row.error.empty()) {
-        fail(row.line, row.error);
-        return finish();
+    if (!row_.error.empty()) {
+        fail(row_.line, row_.error);
+        return;
     }
-    // Column i of the file goes to field columns[i].
-    std::vector<std::size_t> columns;
     std::vector<bool> seen(layout.fields.size(), false);
-    bool header_ok = true;
-    for (const std::string& raw : row.fields) {
+    header_ok_ = true;
+    for (const std::string& raw : row_.fields) {
         std::string name(trim_blanks(raw));
         for (char& ch : name)
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -247,66 +228,55 @@ Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_vie
         for (std::size_t i = 0; i < layout.fields.size(); ++i)
             if (layout.fields[i].name == name) idx = i;
         if (idx == layout.fields.size()) {
-            fail(row.line, "unknown column '" + rt::visible_value(raw) + "'");
-            header_ok = false;
+            fail(row_.line, "unknown column '" + rt::visible_value(raw) + "'");
+            header_ok_ = false;
         } else if (seen[idx]) {
-            fail(row.line, "column '" + rt::visible_value(raw) + "' appears twice");
-            header_ok = false;
+            fail(row_.line, "column '" + rt::visible_value(raw) + "' appears twice");
+            header_ok_ = false;
         } else {
             seen[idx] = true;
         }
-        columns.push_back(idx);
+        columns_.push_back(idx);
     }
-    if (!header_ok) return finish();
+}
 
-    const std::string blank = blank_record(layout);
-    while (reader.next(row)) {
-        if (!row.error.empty()) {
-            fail(row.line, row.error);
+void TableReader::fail(long line, std::string reason) {
+    if (++error_count_ <= keep_) errors_.emplace_back(line, std::move(reason));
+}
+
+bool TableReader::next(char* record, long& line) {
+    if (!header_ok_) return false;
+    while (reader_.next(row_)) {
+        if (!row_.error.empty()) {
+            fail(row_.line, row_.error);
             continue;
         }
-        if (row.fields.size() != columns.size()) {
-            fail(row.line, std::to_string(row.fields.size()) + " fields, but the header names " +
-                               std::to_string(columns.size()));
+        if (row_.fields.size() != columns_.size()) {
+            fail(row_.line, std::to_string(row_.fields.size()) + " fields, but the header names " +
+                                std::to_string(columns_.size()));
             continue;
         }
-        std::string record = blank;
+        std::memcpy(record, blank_.data(), blank_.size());
         bool ok = true;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            std::string why =
-                field_from_csv(layout.fields[columns[i]], row.fields[i], record.data());
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            std::string why = field_from_csv(layout_.fields[columns_[i]], row_.fields[i], record);
             if (!why.empty()) {
-                fail(row.line, why);
+                fail(row_.line, std::move(why));
                 ok = false;
             }
         }
         if (!ok) continue;
-        t.records.push_back(std::move(record));
-        t.lines.push_back(row.line);
+        line = row_.line;
+        return true;
     }
+    return false;
+}
 
-    // A unique key may hold each value once (blank values do not count).
-    for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-        if (!layout.keys[k].unique) continue;
-        std::unordered_map<std::string, std::size_t> first;
-        first.reserve(t.records.size());
-        for (std::size_t r = 0; r < t.records.size(); ++r) {
-            // The key value exactly as the key file will hold it; blank entries are left out.
-            std::string value;
-            if (!rt::isam::key_bytes(layout, static_cast<int>(k + 1),
-                                     reinterpret_cast<const unsigned char*>(t.records[r].data()),
-                                     value))
-                continue;
-            auto [it, inserted] = first.emplace(std::move(value), r);
-            if (!inserted) {
-                fail(t.lines[r], "duplicate " + key_fields(layout, layout.keys[k]) + " " +
-                                     key_values(layout, layout.keys[k], t.records[r].data()) +
-                                     " (first on line " + std::to_string(t.lines[it->second]) +
-                                     ")");
-            }
-        }
-    }
-    return finish();
+std::string duplicate_reason(const rt::FileLayout& layout, std::size_t key, const char* record,
+                             long first_line) {
+    return "duplicate " + key_fields(layout, layout.keys[key]) + " " +
+           key_values(layout, layout.keys[key], record) + " (first on line " +
+           std::to_string(first_line) + ")";
 }
 
 void write_header(const rt::FileLayout& layout, std::ostream& out) {

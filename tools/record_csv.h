@@ -7,9 +7,11 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/isam/layout.h"
+#include "tools/csv.h"
 
 namespace tools {
 
@@ -24,14 +26,41 @@ std::string field_from_csv(const rt::FieldDesc& field, std::string_view value, c
 // A record image with every text blank and every number 0.
 std::string blank_record(const rt::FileLayout& layout);
 
-// The records of a CSV table, or every reason why not, each as "<label>:<line>: <reason>".
-struct Table {
-    std::vector<std::string> records;  // record images, in file order
-    std::vector<long> lines;           // the line of each record
-    std::vector<std::string> errors;
+// Reads a CSV table one row at a time (header row, then one record per row), so a table of any
+// size needs the memory of one row. Bad rows are skipped, each with its reason kept.
+class TableReader {
+  public:
+    // Keeps the reasons of the first `keep` bad rows' faults (all are counted).
+    TableReader(const rt::FileLayout& layout, std::istream& in,
+                std::size_t keep = static_cast<std::size_t>(-1));
+    // False when the header row is unusable (no rows, an unknown or repeated column); errors()
+    // says why and next() gives nothing.
+    bool header_ok() const { return header_ok_; }
+    // Fills `record` (layout.record_size bytes) with the next good row and `line` with its line;
+    // false at the end of the input.
+    bool next(char* record, long& line);
+    // The reasons for the bad rows read so far, as (line, reason), in line order; at most
+    // `keep` of them, of error_count() in all.
+    const std::vector<std::pair<long, std::string>>& errors() const { return errors_; }
+    std::size_t error_count() const { return error_count_; }
+
+  private:
+    const rt::FileLayout& layout_;
+    CsvReader reader_;
+    CsvRow row_;
+    std::vector<std::size_t> columns_;  // column i of the file goes to field columns_[i]
+    std::string blank_;
+    bool header_ok_ = false;
+    void fail(long line, std::string reason);
+    std::size_t keep_;
+    std::size_t error_count_ = 0;
+    std::vector<std::pair<long, std::string>> errors_;
 };
-// Reads a whole table (header row, then one record per row) and checks the unique keys.
-Table read_table(const rt::FileLayout& layout, std::istream& in, std::string_view label);
+
+// The reason for a row whose value of unique key `key` (0-based) the row on `first_line` holds
+// already: "duplicate ZONA+SUFIJO \"1\"+\"a\" (first on line 2)".
+std::string duplicate_reason(const rt::FileLayout& layout, std::size_t key, const char* record,
+                             long first_line);
 
 // Writes the header row, in layout order.
 void write_header(const rt::FileLayout& layout, std::ostream& out);
