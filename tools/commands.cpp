@@ -17,6 +17,7 @@ constexpr std::array kCommands = {
     Command{"check", "check every key file against its data file", check_command},
     Command{"rebuild", "rebuild every key file", rebuild_command},
     Command{"demo", "create a fictional guide for trying the program", demo_command},
+    Command{"find", "list the operators whose text holds every word", find_command},
     Command{"print", "print either listing to stdout or a file", print_command},
 };
 

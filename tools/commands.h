@@ -21,6 +21,7 @@ int export_command(std::span<const std::string> args);
 int check_command(std::span<const std::string> args);
 int rebuild_command(std::span<const std::string> args);
 int demo_command(std::span<const std::string> args);
+int find_command(std::span<const std::string> args);
 // The listings to stdout or a file; defined in print_command.cpp by the printing layer.
 int print_command(std::span<const std::string> args);
 

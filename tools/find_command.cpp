@@ -1,0 +1,229 @@
+// find: the operators whose text holds every word, as the program's search window finds them,
+// in call-sign order, as aligned text, as CSV in the import format, or as JSON.
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+#include "runtime/core/cp850.h"
+#include "runtime/core/text.h"
+#include "runtime/core/visible.h"
+#include "runtime/isam/text_search.h"
+#include "tools/commands.h"
+#include "tools/data_files.h"
+#include "tools/options.h"
+#include "tools/record_csv.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: guiaradio-data find [--dir D] [--format text|csv|json] [--limit N] WORD...\n\n"
+    "Lists the operators of the guide in folder D (default: the current folder) whose text holds\n"
+    "every WORD: each word must occur inside the call sign, a name or surname, the street, box,\n"
+    "commune, city, club, an e-mail, the telephone or the fax. Case and accents do not count\n"
+    "(alvarez finds ÁLVAREZ, nunez finds NÚÑEZ); a word may be one or two letters. Operators\n"
+    "follow the call-sign order of the guide.\n"
+    "  --format text     one aligned line each: call sign, name, commune, club, expiry (default)\n"
+    "  --format csv      the import format with its header row\n"
+    "  --format json     an array of objects named by the fields, dates as YYYY-MM-DD\n"
+    "  --limit N         at most N operators\n"
+    "Words after '--' may start with '--'.\n"
+    "Exit status: 0 operators found, 1 none found, 2 usage error or unreadable data files.\n";
+
+constexpr std::array kSpecs = {
+    OptionSpec{"dir", true},
+    OptionSpec{"format", true},
+    OptionSpec{"limit", true},
+};
+
+constexpr int kExitNoneFound = 1;
+constexpr int kExitTrouble = 2;
+
+enum class Format { Text, Csv, Json };
+
+// A JSON string of UTF-8 text.
+std::string json_string(std::string_view utf8) {
+    std::string out = "\"";
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+// The CSV text of a field (texts trimmed UTF-8, numbers in decimal, dates YYYY-MM-DD or empty).
+std::string field_text(const rt::FieldDesc& f, const char* record) {
+    std::string out, error;
+    if (!field_to_csv(f, record, out, error)) out.clear();
+    return out;
+}
+
+const rt::FieldDesc& field(const rt::FileLayout& layout, std::string_view name) {
+    for (const rt::FieldDesc& f : layout.fields)
+        if (f.name == name) return f;
+    static const rt::FieldDesc none{"", rt::FieldType::Text, 0, 0};
+    return none;
+}
+
+// One aligned line: the fields at their full width, then the expiry date. A control
+// character in the data reaches the terminal escaped, never raw.
+std::string text_line(const rt::FileLayout& layout, const char* record) {
+    std::string line;
+    for (const char* name : {"SENAL", "NOMBRES", "POBLACION", "RADIOCLUB"}) {
+        const rt::FieldDesc& f = field(layout, name);
+        line += rt::visible(rt::utf8_from_cp850(std::string_view(record + f.offset, f.size)));
+        line += "  ";
+    }
+    line += field_text(field(layout, "VENCI"), record);
+    return std::string(rt::trim_right(line));
+}
+
+std::string json_object(const rt::FileLayout& layout, const char* record) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        const rt::FieldDesc& f = layout.fields[i];
+        if (i > 0) out += ", ";
+        out += json_string(f.name) + ": ";
+        const std::string v = field_text(f, record);
+        if (f.type == rt::FieldType::Int16 || f.type == rt::FieldType::Int32)
+            out += v.empty() ? "0" : v;
+        else if (f.type == rt::FieldType::Date && v.empty())
+            out += "null";
+        else
+            out += json_string(v);
+    }
+    return out + "}";
+}
+
+// Splits the arguments into options (with their values) and words.
+void separate(std::span<const std::string> args, std::vector<std::string>& options,
+              std::vector<std::string>& words) {
+    bool only_words = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (only_words || a.size() < 2 || a[0] != '-' || (a[1] != '-' && a != "-h")) {
+            words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            only_words = true;
+            continue;
+        }
+        options.push_back(a);
+        const std::string_view name = std::string_view(a).substr(2);
+        const bool takes_value = name == "dir" || name == "format" || name == "limit";
+        if (takes_value && i + 1 < args.size()) options.push_back(args[++i]);
+    }
+}
+
+}  // namespace
+
+int find_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "find";
+    std::vector<std::string> option_args, word_args;
+    separate(args, option_args, word_args);
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, option_args, kSpecs, kHelp, exit_code);
+    if (!opts) return exit_code;
+
+    Format format = Format::Text;
+    const std::string f = opts->get("format", "text");
+    if (f == "csv")
+        format = Format::Csv;
+    else if (f == "json")
+        format = Format::Json;
+    else if (f != "text")
+        return usage_error(cmd, "--format: '" + f + "' is not text, csv or json");
+    std::int64_t limit = -1;
+    if (opts->has("limit")) {
+        const std::string v = opts->get("limit");
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), limit);
+        if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || limit < 1)
+            return usage_error(cmd, "--limit: '" + v + "' is not a number of 1 or more");
+    }
+    // The words as the guide stores text (code page 850); one argument may hold several.
+    std::vector<std::string> words;
+    bool unmatchable = false;  // a character code page 850 lacks occurs in no record
+    for (const std::string& a : word_args) {
+        std::string bytes, bad;
+        if (!rt::try_cp850_from_utf8(a, bytes, &bad)) {
+            char32_t c = 0;
+            if (bad.empty() || rt::decode_utf8(bad, 0, c) == 0)
+                return usage_error(cmd, "'" + a + "' is not UTF-8 text");
+            unmatchable = true;
+            bytes = rt::cp850_from_utf8(a);
+        }
+        for (std::string& w : rt::split_words(bytes)) words.push_back(std::move(w));
+    }
+    if (words.empty()) return usage_error(cmd, "no word to find");
+
+    const std::filesystem::path dir = opts->get("dir", ".");
+    const rt::FileLayout& layout = gradio_layout();
+    std::string record(layout.record_size, ' ');
+    rt::IndexedFile file(layout, record.data());
+    file.set_directory(dir);
+    file.open();
+    if (file.error_number() != 0) {
+        rt::Status s{file.error_number(), file.error_text(), file.error_detail()};
+        report(cmd, describe(layout, s));
+        if (file.error_number() == rt::err::kRebuildKeys ||
+            file.error_number() == rt::err::kInvalidKeyFile)
+            report(cmd, "run 'guiaradio-data rebuild' first");
+        return kExitTrouble;
+    }
+    rt::TextSearch search(file);
+    search.set_words(words);
+
+    std::ostream& out = std::cout;
+    if (format == Format::Csv) write_header(layout, out);
+    if (format == Format::Json) out << "[";
+    std::int64_t written = 0;
+    std::vector<rt::SearchPlace> page;
+    std::string error;
+    while (!unmatchable && (limit < 0 || written < limit)) {
+        page = search.after(page.empty() ? nullptr : &page.back(), 500);
+        if (file.error_number() != 0) break;
+        for (const rt::SearchPlace& p : page) {
+            if (limit >= 0 && written >= limit) break;
+            file.get(p.pos);
+            if (file.error_number() != 0) break;
+            if (format == Format::Text) {
+                out << text_line(layout, record.data()) << '\n';
+            } else if (format == Format::Csv) {
+                if (!write_record(layout, record.data(), out, error)) {
+                    report(cmd,
+                           layout.dos_name + ": record " + std::to_string(p.pos) + ": " + error);
+                    return kExitTrouble;
+                }
+            } else {
+                out << (written == 0 ? "\n  " : ",\n  ") << json_object(layout, record.data());
+            }
+            ++written;
+        }
+        if (file.error_number() != 0 || page.size() < 500) break;
+    }
+    if (file.error_number() != 0) {
+        rt::Status s{file.error_number(), file.error_text(), file.error_detail()};
+        report(cmd, describe(layout, s));
+        return kExitTrouble;
+    }
+    if (format == Format::Json) out << (written == 0 ? "]\n" : "\n]\n");
+    out.flush();
+    if (!out) {
+        report(cmd, "cannot write to standard output");
+        return kExitTrouble;
+    }
+    return written > 0 ? kExitOk : kExitNoneFound;
+}
+
+}  // namespace tools
