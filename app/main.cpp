@@ -12,6 +12,7 @@
 #include "runtime/console/console.h"
 #include "runtime/console/terminal_console.h"
 #include "runtime/isam/engine.h"
+#include "runtime/report/printer.h"
 #include "runtime/screen/window.h"
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A printer whose reader goes away is a device error, never the end of the program.
+    rt::ignore_broken_pipes();
     int status = 0;
     std::string failure;
     try {

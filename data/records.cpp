@@ -184,6 +184,15 @@ rt::IndexedFile GRADIO(gradio_layout(), &GRA);
 rt::IndexedFile FECHA(fecha_layout(), &FEC);
 rt::IndexedFile ESTADIST(estadist_layout(), &EST);
 
+std::vector<std::filesystem::path> guide_files() {
+    std::vector<std::filesystem::path> out;
+    for (const rt::IndexedFile* file : {&GRADIO, &FECHA, &ESTADIST}) {
+        const auto mine = file->files();
+        out.insert(out.end(), mine.begin(), mine.end());
+    }
+    return out;
+}
+
 std::int16_t REQUEST = 0;
 Text<3> NO_CLUB_TEXT = "???";
 Text<31> EXPIRED_TEXT = "LICENCIA VENCIDA - DEBE RENOVAR";

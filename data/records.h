@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "runtime/core/text.h"
 #include "runtime/isam/indexed_file.h"
@@ -108,6 +110,9 @@ extern EstadistRecord EST;
 extern rt::IndexedFile GRADIO;
 extern rt::IndexedFile FECHA;
 extern rt::IndexedFile ESTADIST;
+// Every file the three keep in their folder (data files, key files and whatever the service
+// keeps beside them): the places a listing must never be written.
+std::vector<std::filesystem::path> guide_files();
 
 // Program-wide variables, with the values they hold when the program starts.
 extern std::int16_t REQUEST;   // 0 nothing/done, 1 add, 2 change, 3 delete

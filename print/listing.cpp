@@ -31,6 +31,30 @@ rt::Structure& PAGE_FOOTER() {
 
 constexpr int kPageLength = 55;
 
+// Reads the keys typed meanwhile: Ctrl-Break shows the stop prompt, Ctrl-Esc answers true (the
+// keys after it stay for the screens), any other key is dropped.
+bool take_keys(rt::Console& keyboard) {
+    if (keyboard.take_ctrl_break()) rt::stop_prompt("Ctrl-Break");
+    while (keyboard.key_waiting() != 0) {
+        const int key = keyboard.read_key();
+        if (key == rt::key::CtrlBreak) {
+            keyboard.take_ctrl_break();
+            rt::stop_prompt("Ctrl-Break");
+        } else if (key == rt::key::CtrlEsc) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// While the printer takes nothing, the keyboard is watched as between lines.
+rt::PrinterWatch keyboard_watch(rt::Console& keyboard) {
+    return {[&keyboard](int fd, short events, int ms) {
+                return keyboard.wait_key_or_fd(fd, events, ms);
+            },
+            [&keyboard] { return take_keys(keyboard); }};
+}
+
 // One run of a listing: the local state of the procedure and its routines.
 class GuideRun {
   public:
@@ -42,7 +66,23 @@ class GuideRun {
                          {&listing.page_header, &PAGE_FOOTER(), kPageLength, &PAGINA, &LINEA}) {}
 
     std::string run() {
+        try {
+            return run_listing();
+        } catch (const rt::ProgramExit&) {
+            // Esc at the Ctrl-Break prompt ends the program: what was printed so far still
+            // reaches the printer.
+            printer_.flush();
+            throw;
+        }
+    }
+
+  private:
+    std::string run_listing() {
         done_ = false;
+        if (keyboard_) {
+            // While the printer takes nothing, the keyboard is watched as between lines.
+            printer_.watch(keyboard_watch(*keyboard_));
+        }
         FECHA.get(1);
         saved_position_ = GRADIO.position();
         saved_record_ = GRA;
@@ -64,6 +104,8 @@ class GuideRun {
         while (!done_) {
             guide_listing_.print(listing_.operator_line);
             if (CHECK_INTERRUPT()) return read_error_;
+            // A printer given up on takes nothing more: the rest of the guide need not be read.
+            if (printer_.abandoned()) break;
             READ_NEXT_OPERATOR();
         }
         guide_listing_.print(END_LINE());
@@ -73,7 +115,6 @@ class GuideRun {
         return read_error_;
     }
 
-  private:
     void READ_NEXT_OPERATOR() {
         if (GRADIO.eof()) {
             done_ = true;
@@ -97,20 +138,10 @@ class GuideRun {
 
     // True when the user ended the listing with Ctrl-Esc (the listing is then closed).
     bool CHECK_INTERRUPT() {
-        if (!keyboard_) return false;
-        if (keyboard_->take_ctrl_break()) rt::stop_prompt("Ctrl-Break");
-        while (keyboard_->key_waiting() != 0) {
-            const int key = keyboard_->read_key();
-            if (key == rt::key::CtrlBreak) {
-                keyboard_->take_ctrl_break();
-                rt::stop_prompt("Ctrl-Break");
-            } else if (key == rt::key::CtrlEsc) {
-                guide_listing_.close();
-                restore_record();
-                return true;
-            }
-        }
-        return false;
+        if (!keyboard_ || !take_keys(*keyboard_)) return false;
+        guide_listing_.close();
+        restore_record();
+        return true;
     }
 
     // The record that was current before printing goes back into the buffer; when there was
@@ -131,6 +162,16 @@ class GuideRun {
     Text<1> selection_;
 };
 
+// A reason for the screen: the system's and the commands' words are UTF-8 (a command may write
+// anything); code page 850 where they can be, '?' for what cannot.
+std::string shown_reason(std::string_view why) {
+    std::string out;
+    if (rt::try_cp850_from_utf8(why, out)) return out;
+    out.clear();
+    for (char c : why) out += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+    return out;
+}
+
 }  // namespace
 
 std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard) {
@@ -142,8 +183,10 @@ void print_on_standard_printer(const GuideListing& listing) {
     const std::string setting = rt::standard_printer_setting();
     const std::string device = "Printer " + rt::cp850_from_utf8(setting);
     rt::Printer printer(setting, [&](std::string_view why) {
-        return rt::device_error_prompt(why, device, printer.retry_possible());
+        return rt::device_error_prompt(shown_reason(why), device, printer.retry_possible());
     });
+    // The listing never lands in the guide's own files, whatever the setting's spelling.
+    printer.protect(guide_files());
     const std::string read_error = GuideRun(listing, printer, &rt::console()).run();
     printer.close();
     // The listing stopped short of the guide's end: the paper must not pass for the whole guide.

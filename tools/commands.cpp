@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "runtime/core/visible.h"
+#include "runtime/report/printer.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -38,6 +39,9 @@ std::span<const Command> commands() {
 }
 
 int run_tool(std::span<const std::string> args) {
+    // Output into a pipe whose reader goes away (print | head) is a write error the commands
+    // report, never a silent death; set once here for every subcommand.
+    rt::ignore_broken_pipes();
     if (args.empty()) {
         print_help(std::cerr);
         return kExitUsage;

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "print/listing.h"
@@ -71,8 +70,6 @@ int print_command(std::span<const std::string> args) {
             return kExitDataProblem;
         }
     }
-    // A reader that goes away (print ... | head) shows as a write error, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
     bool ok = true;
     {
         rt::Printer printer(fd, name, [&](std::string_view reason) {

@@ -3,7 +3,10 @@
 // Every operation clips to the 25x80 screen, so callers may pass areas that run off its edges.
 #include "runtime/console/console.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace rt {
@@ -56,6 +59,20 @@ void ScreenBuffer::scroll(int row, int col, int rows, int cols, int n) {
     } else {
         for (int r = row + rows - 1; r - shift >= row; --r) move_row(r, r - shift);
         for (int r = row; r < row + shift; ++r) blank_row(r);
+    }
+}
+
+bool Console::wait_key_or_fd(int fd, short events, int timeout_ms) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(timeout_ms);
+    for (;;) {
+        if (key_waiting() != 0) return true;
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 20))) > 0) {
+            return key_waiting() != 0;
+        }
     }
 }
 

@@ -55,6 +55,10 @@ class Console {
     // Waits until a key is waiting or the monotonic clock reaches `deadline_ms`.
     // True when a key is waiting.
     virtual bool wait_key_until(std::int64_t deadline_ms) = 0;
+    // Waits until a key is waiting, descriptor `fd` is ready for the poll(2) `events`, or
+    // `timeout_ms` milliseconds of real time pass. True when a key (or Ctrl-Break) is waiting.
+    // By default the keyboard is looked at between short waits on the descriptor.
+    virtual bool wait_key_or_fd(int fd, short events, int timeout_ms);
     // A short tone: 150 Hz for 0.16 second (a terminal bell on a real terminal).
     virtual void beep() = 0;
     // The text cursor: shown at (row, col), or hidden.

@@ -1,6 +1,9 @@
 // The scripted console: a queue of steps consumed whenever the program looks for a key.
 #include "runtime/console/scripted_console.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -97,6 +100,18 @@ bool ScriptedConsole::wait_key_until(std::int64_t deadline_ms) {
         }
         clock_.advance(d.ms);
         queue_.pop_front();
+    }
+}
+
+bool ScriptedConsole::wait_key_or_fd(int fd, short events, int timeout_ms) {
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        if (settle()) return true;
+        if (waited >= timeout_ms) return false;
+        pollfd p{fd, events, 0};
+        const int step = std::min(kStepMs, timeout_ms - waited);
+        if (::poll(&p, 1, step) > 0) return settle();
+        if (wait_key_until(clock_.monotonic_ms() + step)) return true;
     }
 }
 

@@ -68,6 +68,10 @@ class ScriptedConsole : public Console {
     int key_waiting() override;
     int read_key() override;
     bool wait_key_until(std::int64_t deadline_ms) override;
+    // The descriptor is polled in real time, in short steps; each step that finds neither it
+    // ready nor a key runs the virtual clock on by the same step, so keys queued after a delay
+    // arrive while the program waits on the descriptor.
+    bool wait_key_or_fd(int fd, short events, int timeout_ms) override;
     void beep() override;
     void show_cursor(int row, int col) override;
     void hide_cursor() override;

@@ -441,6 +441,24 @@ bool TerminalConsole::wait_key_until(std::int64_t deadline_ms) {
     return wait_input(std::max<std::int64_t>(left, 0));
 }
 
+bool TerminalConsole::wait_key_or_fd(int fd, short events, int timeout_ms) {
+    present();
+    const std::int64_t until = now_ms() + timeout_ms;
+    for (;;) {
+        if (key_waiting() != 0) return true;
+        const std::int64_t left = until - now_ms();
+        if (left <= 0) return false;
+        // One poll over the descriptor, the keyboard and the signals; sliced so that a lone ESC
+        // waiting in the decoder still becomes Esc on time.
+        pollfd fds[3] = {
+            {fd, events, 0}, {STDIN_FILENO, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+        const int n =
+            ::poll(fds, fds[2].fd >= 0 ? 3 : 2,
+                   static_cast<int>(std::min<std::int64_t>(left, std::max(esc_delay_ms_, 10))));
+        if (n > 0 && fds[0].revents != 0) return key_waiting() != 0;
+    }
+}
+
 std::unique_ptr<Console> make_terminal_console() {
     return std::make_unique<TerminalConsole>();
 }

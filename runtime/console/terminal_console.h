@@ -35,6 +35,7 @@ class TerminalConsole final : public Console {
     int key_waiting() override;
     int read_key() override;
     bool wait_key_until(std::int64_t deadline_ms) override;
+    bool wait_key_or_fd(int fd, short events, int timeout_ms) override;
     void beep() override;
     void show_cursor(int row, int col) override;
     void hide_cursor() override;

@@ -601,6 +601,13 @@ void IndexedFile::set_directory(const std::filesystem::path& dir) {
     impl_->dir = dir;
 }
 
+std::vector<std::filesystem::path> IndexedFile::files() const {
+    const Impl& m = *impl_;
+    std::vector<std::filesystem::path> out{data_file_path(m.layout, m.dir)};
+    for (auto& member : member_file_paths(m.layout, m.dir)) out.push_back(std::move(member));
+    return out;
+}
+
 void IndexedFile::open() {
     impl_->open();
 }

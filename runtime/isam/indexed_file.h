@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/isam/bulk.h"
 #include "runtime/isam/layout.h"
@@ -62,6 +63,9 @@ class IndexedFile {
     const std::string& name() const;
     // Folder of the data and key files; the current directory unless set before open().
     void set_directory(const std::filesystem::path& dir);
+    // Every file the service keeps for this file in that folder: the data file, then each key
+    // file and the search index (whether or not they exist yet); nothing else may write there.
+    std::vector<std::filesystem::path> files() const;
 
     // Opens the data file and every key file; creates nothing. Errors: 2 data file missing,
     // 38 a key file that is not this key's, 46 a key file missing or stale. A data file that

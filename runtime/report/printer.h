@@ -2,28 +2,55 @@
 //
 // The standard printer is the setting GUIARADIO_PRINTER: a path (a file or a device, opened for
 // appending and created if missing), or "|command" run through /bin/sh with the bytes on its
-// standard input; unset or empty, the file PRN in the current folder. Bytes pass unchanged: the
-// device has no buffer of its own, so every write() reaches the system at once.
+// standard input; unset or empty, the file PRN in the current folder. Bytes pass unchanged.
+// write() hands its bytes to the system at once; put() collects them in a buffer of 64 KB that
+// is handed over when full and by flush(), write() and close().
 //
-// A failed write is never lost unseen: the error handler gets the system's reason and answers
-// retry (true) or abandon (false). After abandon every further write and open fails at once
-// without calling the handler again, until the device is closed.
+// Writes never block the program: a device it opens is non-blocking, and while the device takes
+// nothing the write waits on it and on the keyboard together (see PrinterWatch). When nothing
+// has been taken for the timeout (GUIARADIO_PRINTER_TIMEOUT seconds, 10 by default), the error
+// handler is told that the printer is not taking data: retry waits again.
+//
+// A failed write or open is never lost unseen: the error handler gets the reason (the system's,
+// and for a command its exit status and the first line it wrote to standard error) and answers
+// retry (true) or abandon (false). A failed write drops the device, so retry opens it again: a
+// new open, or a new command. After abandon every further write and open fails at once without
+// calling the handler again, until the device is closed.
+//
+// A path that turns out to be one of the protected files (protect()) or the program's own
+// terminal is refused before any byte is written; retrying cannot help there.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
 // Answers a device error: true retries the failed operation, false abandons.
 using DeviceErrorHandler = std::function<bool(std::string_view reason)>;
 
+// The keyboard watched while a write waits for the printer.
+struct PrinterWatch {
+    // Waits until a key is waiting (true), `fd` is ready for `events`, or `timeout_ms` passes.
+    std::function<bool(int fd, short events, int timeout_ms)> wait;
+    // Handles the keys that are waiting; true when they end the listing (Ctrl-Esc).
+    std::function<bool()> take_keys;
+};
+
 // The value of GUIARADIO_PRINTER, or "PRN" when it is unset or empty.
 std::string standard_printer_setting();
+// The printer timeout in milliseconds: GUIARADIO_PRINTER_TIMEOUT in seconds (a positive number,
+// fractions allowed), 10 seconds when it is unset or not such a number.
+int printer_timeout_ms();
+// A reader that goes away must show as a failed write (EPIPE), never end the program: both
+// programs call this once at start.
+void ignore_broken_pipes();
 
 class Printer {
   public:
@@ -32,29 +59,45 @@ class Printer {
     // An already open descriptor (the data tool's standard output or output file); `name` is used
     // in reasons. The descriptor is not closed by this object.
     Printer(int fd, std::string name, DeviceErrorHandler on_error);
-    // Closes the device (see close()).
+    // Closes the device without asking anything (see close()); a command still running is left
+    // to end on its own and reaped later.
     ~Printer();
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
 
+    // Files a path setting must never name (data and key files): compared by identity, so any
+    // spelling, link or symlink of them counts.
+    void protect(std::vector<std::filesystem::path> files);
+    // The keyboard to watch while a write waits; without one a write waits on the device alone.
+    void watch(PrinterWatch w);
+
     // Opens the device if it is not open. False when opening failed and was abandoned.
     bool open();
     bool is_open() const { return fd_ >= 0; }
-    // Writes all of `bytes`, retrying short writes and interrupted calls. False when the write
+    // Hands what put() collected and then all of `bytes` to the device. False when the write
     // failed and was abandoned (or the device was abandoned before).
     bool write(std::string_view bytes);
+    // Collects `bytes`; hands the buffer over first when they would not fit. False as write().
+    bool put(std::string_view bytes);
+    // Hands what put() collected to the device. False as write().
+    bool flush();
+    // Whether the device is a character device that prints as it receives (flushed at page ends).
+    bool prints_as_received() const { return char_device_; }
     // Binary (raw) mode for a terminal device: output post-processing off so every byte passes
     // unchanged; false restores the device's own settings. Files and pipes need nothing.
     void set_raw(bool raw);
-    // Ends the output: closes a file, or closes a pipe and waits for its command. A command that
-    // failed (non-zero exit status, killed) is reported to the handler unless the device was
-    // already abandoned. False when anything failed.
+    // Ends the output: flushes, closes a file, or closes a pipe and waits for its command (with
+    // the keyboard watched and the timeout, as a write waits). A command that failed (non-zero
+    // exit status, killed) is reported to the handler unless the device was already abandoned.
+    // False when anything failed.
     bool close();
 
-    // Whether a failure was abandoned, and the system's reason for the last failure.
+    // Whether a failure was abandoned, and the reason for the last failure.
     bool abandoned() const { return abandoned_; }
+    // Whether the user ended the output from the keyboard while a write waited.
+    bool interrupted() const { return interrupted_; }
     // While the handler runs: whether retrying can help. False for the failures close() finds
-    // (the command's exit status, a failed close), where the handler's answer changes nothing.
+    // (the command's exit status, a failed close) and for a refused path.
     bool retry_possible() const { return retry_possible_; }
     const std::string& reason() const { return reason_; }
     const std::string& name() const { return name_; }
@@ -63,14 +106,35 @@ class Printer {
     // Reports a failure to the handler; true when it asks to retry.
     bool fail(std::string reason);
     bool open_once();
+    // Why the opened descriptor must not be written; empty when it may.
+    std::string refusal() const;
+    // Hands `bytes` to the device, waiting and retrying as described above.
+    bool send(std::string_view bytes);
+    // Waits until the device can take bytes; false when the output was abandoned meanwhile.
+    bool wait_ready();
+    // Drops the device after a failed write; returns the reason to show.
+    std::string drop(int error);
+    // Waits for the pipe's command to end; empty when it ended with status 0, else why not.
+    // patience_ms >= 0: waits that long at most, silently, and leaves a command still running
+    // to end on its own; -1: waits with the keyboard watched and asks after the timeout.
+    std::string end_command(int patience_ms);
+    // The first line the command wrote to its standard error, read once it has ended.
+    std::string command_words();
 
     std::string setting_;
     std::string name_;
     DeviceErrorHandler on_error_;
+    PrinterWatch watch_;
+    std::vector<std::filesystem::path> protected_;
+    std::string buffer_;
+    int timeout_ms_;
     int fd_ = -1;
     bool owns_fd_ = true;
-    pid_t child_ = -1;  // the command of a pipe device
+    bool char_device_ = false;
+    pid_t child_ = -1;    // the command of a pipe device
+    int child_err_ = -1;  // the file that takes the command's standard error
     bool abandoned_ = false;
+    bool interrupted_ = false;
     bool raw_ = false;
     bool retry_possible_ = true;
     termios saved_modes_{};

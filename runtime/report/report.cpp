@@ -9,7 +9,7 @@ void Report::add_lines(int n) {
 }
 
 bool Report::emit(Structure& s) {
-    return device_.write(s.fill());
+    return device_.put(s.fill());
 }
 
 void Report::open() {
@@ -37,12 +37,14 @@ void Report::footer() {
     if (!spec_.footer) return;
     const int length = spec_.page_length;
     const int padding = (length == 0 || body_ > length) ? 0 : length - body_;
-    if (!device_.write("\x0D")) return;
+    if (!device_.put("\x0D")) return;
     for (int i = 0; i < padding; ++i) {
-        if (!device_.write("\x0A")) return;
+        if (!device_.put("\x0A")) return;
     }
     if (!emit(*spec_.footer)) return;
     add_lines(padding + spec_.footer->lines());
+    // A printer that prints as it receives gets each page as soon as it is complete.
+    if (device_.prints_as_received()) device_.flush();
 }
 
 bool Report::print(Structure& s) {
@@ -60,6 +62,7 @@ bool Report::print(Structure& s) {
 void Report::close() {
     if (!open_) return;
     footer();
+    device_.flush();
     device_.set_raw(false);
     open_ = false;
 }

@@ -131,10 +131,14 @@ TEST(ReportFailure, AbandonedWriteIsNotCountedAndAsksOnlyOnce) {
     rt::Structure body(1, {rt::line(1, {rt::field(1, v)}, "\n")});
     rt::Report r(full, {&header, &footer, 3, &page, &line});
     r.open();
+    // The structures wait in the buffer; the failure shows when it is handed over.
+    EXPECT_TRUE(r.print(body));
+    EXPECT_FALSE(full.flush());
+    EXPECT_EQ(calls, 1);
     EXPECT_FALSE(r.print(body));
     EXPECT_FALSE(r.print(body));
-    EXPECT_EQ(r.body_count(), 0);
-    EXPECT_EQ(line, 2);
+    EXPECT_EQ(r.body_count(), 1);
+    EXPECT_EQ(line, 3);
     r.close();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(full.abandoned());

@@ -1,0 +1,226 @@
+// The screen program's listing on printers that stall, lose their reader or are not printers:
+// the keys keep working while the printer takes nothing, the prompts say what happened, and
+// nothing is written where it must not be.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "print/listing.h"
+#include "runtime/console/keys.h"
+#include "tests/listings/listing_fixture.h"
+#include "tests/report/paused_fifo.h"
+
+namespace listing_test {
+namespace {
+
+using report_test::PausedFifo;
+using rt::test::Ending;
+
+// Queues `keys` once `ready` holds for the screen, then runs `next`. Until then the script only
+// waits: the keyboard checks between lines see no key, and the program's waits (on the printer
+// or in a prompt) look at the screen again every virtual millisecond.
+struct When {
+    rt::ScriptedConsole* con;
+    std::function<bool()> ready;
+    std::vector<int> keys;
+    std::function<void()> next;
+    void operator()() const {
+        if (!ready()) {
+            con->delay(1);
+            con->then(*this);
+            return;
+        }
+        for (int k : keys) con->keys({k});
+        if (next) next();
+    }
+    void queue() const {
+        con->delay(1);
+        con->then(*this);
+    }
+};
+
+// Operators enough for a listing several times what a FIFO and the printer's buffer hold.
+std::vector<GradioRecord> big_guide() {
+    return zone_of('4', 2000);
+}
+
+bool is_prefix(const std::string& part, const std::string& whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+class PrinterStall : public ListingTest {
+  protected:
+    void use_fifo() { setenv("GUIARADIO_PRINTER", fifo.path().c_str(), 1); }
+    std::string expected() const { return listing(in_key_order(big_guide()), " 5/03/2001"); }
+    void TearDown() override {
+        unsetenv("GUIARADIO_PRINTER_TIMEOUT");
+        ListingTest::TearDown();
+    }
+    PausedFifo fifo;
+};
+
+TEST_F(PrinterStall, CtrlEscWhileTheWriteWaitsKeepsWhatWasTakenAndWritesNoMore) {
+    make_guide(big_guide());
+    use_fifo();
+    GRADIO.get(7);
+    con.delay(1);  // seen only once the program waits: on the stalled printer
+    con.keys({rt::key::CtrlEsc});
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_TRUE(con.script_empty());
+    const std::string got = fifo.drain(true);
+    EXPECT_FALSE(got.empty());
+    EXPECT_LT(got.size(), expected().size());
+    EXPECT_TRUE(is_prefix(got, expected()));
+    EXPECT_EQ(GRADIO.position(), 7);
+}
+
+TEST_F(PrinterStall, CtrlBreakWhileTheWriteWaitsShowsItsPrompt) {
+    make_guide(big_guide());
+    use_fifo();
+    bool prompt_seen = false;
+    con.delay(1);
+    con.ctrl_break();
+    When{&con,
+         [&] { return prompt_seen = con.shows("'Ctrl-Break'"); },
+         {rt::key::Enter},
+         [&] {
+             con.delay(1);
+             con.keys({rt::key::CtrlEsc});
+         }}
+        .queue();
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_TRUE(prompt_seen);
+    EXPECT_TRUE(con.script_empty());
+    EXPECT_TRUE(is_prefix(fifo.drain(true), expected()));
+}
+
+TEST_F(PrinterStall, PrinterThatTakesNothingAsksAndEnterWaitsAgain) {
+    make_guide(big_guide());
+    use_fifo();
+    setenv("GUIARADIO_PRINTER_TIMEOUT", "0.2", 1);
+    const std::string heading = "Printer " + fifo.path();
+    int prompts = 0;
+    auto prompt_up = [&] {
+        return con.shows("'the printer is not taking data'") && con.shows(heading) &&
+               con.shows("Press Enter to retry, Esc to abandon");
+    };
+    // Enter at the first prompt, Esc at the second (after the first has gone).
+    When{&con,
+         [&] { return prompt_up() && ++prompts; },
+         {rt::key::Enter},
+         [&] {
+             When{&con,
+                  [&] { return !prompt_up(); },
+                  {},
+                  [&] {
+                      When{&con, [&] { return prompt_up() && ++prompts; }, {rt::key::Esc}, {}}
+                          .queue();
+                  }}
+                 .queue();
+         }}
+        .queue();
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_TRUE(con.script_empty());
+    const std::string got = fifo.drain(true);
+    EXPECT_LT(got.size(), expected().size());
+    EXPECT_TRUE(is_prefix(got, expected()));
+}
+
+TEST_F(PrinterStall, ReaderThatLeavesIsADeviceErrorWithTheSystemsReason) {
+    make_guide(big_guide());
+    use_fifo();
+    std::thread reader([&] {
+        fifo.take(1000);
+        fifo.close_reader();
+    });
+    bool prompt_seen = false;
+    When{&con,
+         [&] {
+             return prompt_seen = con.shows("'Broken pipe'") &&
+                                  con.shows("Press Enter to retry, Esc to abandon");
+         },
+         {rt::key::Esc},
+         {}}
+        .queue();
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);  // the program is still here
+    reader.join();
+    EXPECT_TRUE(prompt_seen);
+    EXPECT_TRUE(con.script_empty());
+}
+
+TEST_F(PrinterStall, RetryAfterTheReaderLeftOpensTheFifoAgain) {
+    make_guide(big_guide());
+    use_fifo();
+    std::string first, rest;
+    std::thread reader([&] {
+        first = fifo.take(1000);
+        fifo.close_reader();
+    });
+    std::thread second;
+    When{&con,
+         [&] {
+             if (!con.shows("'Broken pipe'")) return false;
+             // A new reader is there before Enter asks for the printer again.
+             fifo.open_reader();
+             second = std::thread([&] { rest = fifo.drain(true); });
+             return true;
+         },
+         {rt::key::Enter},
+         {}}
+        .queue();
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    reader.join();
+    second.join();
+    const std::string all = expected();
+    ASSERT_FALSE(rest.empty());
+    // The new open takes the listing from where the old one failed to its very end.
+    EXPECT_EQ(all.compare(all.size() - rest.size(), rest.size(), rest), 0);
+    EXPECT_EQ(PAGINA, (2000 + 54) / 55);
+}
+
+TEST_F(PrinterStall, SettingThatNamesAFileOfTheGuideIsRefusedAndNeverWritten) {
+    struct Case {
+        std::string name;     // the setting, in the guide's folder
+        std::string message;  // the reason shown
+    };
+    for (const Case& c :
+         {Case{"GRADIO.DAT", "'refused: GRADIO.DAT is a file of the guide'"},
+          Case{"./gradio.k01-link", "'refused: GRADIO.K01 is a file of the guide'"},
+          Case{"sub/../FECHA.DAT", "'refused: FECHA.DAT is a file of the guide'"}}) {
+        SCOPED_TRACE(c.name);
+        make_guide(zone_of('2', 3));
+        std::filesystem::create_symlink(files->dir() / "GRADIO.K01",
+                                        files->dir() / "gradio.k01-link");
+        std::filesystem::create_directory(files->dir() / "sub");
+        const std::string setting = (files->dir() / c.name).string();
+        setenv("GUIARADIO_PRINTER", setting.c_str(), 1);
+        const auto sizes = [&] {
+            std::vector<std::uintmax_t> v;
+            for (const auto& f : guide_files()) {
+                std::error_code ec;
+                v.push_back(std::filesystem::file_size(f, ec));
+            }
+            return v;
+        };
+        const auto before = sizes();
+        const std::string data = files->data_bytes();
+        bool shown = false;
+        con.then([&] { shown = con.shows(c.message) && con.shows("Press Enter or Esc to go on"); });
+        con.keys({rt::key::Enter});
+        ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(con.script_empty());
+        EXPECT_EQ(files->data_bytes(), data);
+        EXPECT_EQ(sizes(), before);
+    }
+}
+
+}  // namespace
+}  // namespace listing_test

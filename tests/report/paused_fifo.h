@@ -1,0 +1,75 @@
+// A FIFO whose reader the test controls: it takes nothing until told, and can leave and come
+// back, so that printers that stall or lose their reader can be made to happen.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/report/temp_folder.h"
+
+namespace report_test {
+
+class PausedFifo {
+  public:
+    PausedFifo() : path_(tmp_.file("fifo")) {
+        if (mkfifo(path_.c_str(), 0600) != 0) std::abort();
+        open_reader();
+    }
+    ~PausedFifo() { close_reader(); }
+    const std::string& path() const { return path_; }
+    void open_reader() { reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+    void close_reader() {
+        if (reader_ >= 0) ::close(reader_);
+        reader_ = -1;
+    }
+    // Everything the writer has put in so far, up to its end when `to_end` (the writer closed).
+    std::string drain(bool to_end) {
+        std::string got;
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(reader_, buf, sizeof buf);
+            if (n > 0) {
+                got.append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || !to_end) {
+                return got;
+            } else {
+                pollfd p{reader_, POLLIN, 0};
+                ::poll(&p, 1, 1000);
+            }
+        }
+    }
+
+    // At least `n` bytes (fewer only when the writer closed after writing), waiting for the
+    // writer to come and for the bytes.
+    std::string take(std::size_t n) {
+        std::string got;
+        char buf[4096];
+        while (got.size() < n) {
+            const ssize_t r = ::read(reader_, buf, std::min(sizeof buf, n - got.size()));
+            if (r > 0) {
+                got.append(buf, static_cast<std::size_t>(r));
+            } else if (r == 0 && !got.empty()) {
+                break;
+            } else if (r == 0) {
+                ::usleep(5000);  // no writer yet
+            } else {
+                pollfd p{reader_, POLLIN, 0};
+                ::poll(&p, 1, 1000);
+            }
+        }
+        return got;
+    }
+
+  private:
+    TempFolder tmp_;
+    std::string path_;
+    int reader_ = -1;
+};
+
+}  // namespace report_test
