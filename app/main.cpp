@@ -28,7 +28,8 @@ constexpr const char* kHelp =
     "\n"
     "Listings go to the printer named by GUIARADIO_PRINTER: a file or device path, or\n"
     "'|command' for a pipe (for example '|lp -o raw'); unset, they are appended to the file PRN\n"
-    "in the current folder.\n"
+    "in the current folder. A printer that takes nothing for GUIARADIO_PRINTER_TIMEOUT seconds\n"
+    "(default 10) is reported on the screen.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
