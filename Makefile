@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build-test
 BENCH_BUILD := build-bench
+PREFIX ?= /usr/local
 
-.PHONY: all deps run test bench format clean
+.PHONY: all deps run test bench install package format clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DGUIARADIO_TESTS=OFF >/dev/null
@@ -28,6 +29,14 @@ test: deps
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DGUIARADIO_TESTS=OFF -DGUIARADIO_BENCH=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+# Installs the programs, manual pages, completion and docs under PREFIX (DESTDIR is honoured).
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package build/guiaradio_<version>_<arch>.deb.
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	find runtime data app lookup stats print tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/shutdown.h"
+#include "product/version.h"
 #include "runtime/console/console.h"
 #include "runtime/console/terminal_console.h"
 #include "runtime/isam/engine.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "guiaradio 7.1\n";
+constexpr const char* kVersion = "guiaradio " GUIARADIO_VERSION "\n";
 
 constexpr const char* kHelp =
     "usage: guiaradio [--help | --version]\n"
@@ -30,6 +31,8 @@ constexpr const char* kHelp =
     "'|command' for a pipe (for example '|lp -o raw'); unset, they are appended to the file PRN\n"
     "in the current folder. A printer that takes nothing for GUIARADIO_PRINTER_TIMEOUT seconds\n"
     "(default 10) is reported on the screen.\n"
+    "\n"
+    "See guiaradio(1) for the keys of every screen.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs when one is missing (a fresh machine has them all).
 set -euo pipefail
 need=()
-for pkg in g++ cmake make pkg-config libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev tmux; do
+for pkg in g++ cmake make pkg-config libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
+           dpkg-dev file groff-base; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -4,6 +4,7 @@
 #include <array>
 #include <iostream>
 
+#include "product/version.h"
 #include "runtime/core/visible.h"
 #include "runtime/report/printer.h"
 #include "tools/options.h"
@@ -13,13 +14,13 @@ namespace {
 
 // A new subcommand is one file defining its function (declared in commands.h) plus one line here.
 constexpr std::array kCommands = {
-    Command{"import", "create the data files from CSV", import_command},
-    Command{"export", "write the data files as CSV", export_command},
-    Command{"check", "check every key file against its data file", check_command},
-    Command{"rebuild", "rebuild every key file", rebuild_command},
-    Command{"demo", "create a fictional guide for trying the program", demo_command},
-    Command{"find", "list the operators whose text holds every word", find_command},
-    Command{"print", "print either listing to stdout or a file", print_command},
+    Command{"import", "create the data files from CSV", import_command, import_options},
+    Command{"export", "write the data files as CSV", export_command, export_options},
+    Command{"check", "check every key file against its data file", check_command, check_options},
+    Command{"rebuild", "rebuild every key file", rebuild_command, rebuild_options},
+    Command{"demo", "create a fictional guide for trying the program", demo_command, demo_options},
+    Command{"find", "list the operators whose text holds every word", find_command, find_options},
+    Command{"print", "print either listing to stdout or a file", print_command, print_options},
 };
 
 void print_help(std::ostream& out) {
@@ -29,7 +30,8 @@ void print_help(std::ostream& out) {
     for (const auto& c : kCommands) {
         out << "  " << c.name << std::string(10 - c.name.size(), ' ') << c.summary << '\n';
     }
-    out << "\nEach command takes --help. Exit status: 0 success, 1 data problem, 2 usage error.\n";
+    out << "\nEach command takes --help; --version shows the version. Exit status: 0 success,\n"
+           "1 data problem, 2 usage error. See guiaradio-data(1).\n";
 }
 
 }  // namespace
@@ -48,6 +50,10 @@ int run_tool(std::span<const std::string> args) {
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         print_help(std::cout);
+        return kExitOk;
+    }
+    if (args[0] == "--version") {
+        std::cout << "guiaradio-data " GUIARADIO_VERSION "\n";
         return kExitOk;
     }
     for (const auto& c : kCommands)

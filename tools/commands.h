@@ -6,14 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "tools/options.h"
+
 namespace tools {
 
 using CommandFn = int (*)(std::span<const std::string> args);
+using OptionsFn = std::span<const OptionSpec> (*)();
 
 struct Command {
     std::string_view name;
     std::string_view summary;  // one line for the tool's own --help
     CommandFn run;
+    OptionsFn options;  // the options it accepts besides --help (completion and manual follow it)
 };
 
 int import_command(std::span<const std::string> args);
@@ -24,6 +28,15 @@ int demo_command(std::span<const std::string> args);
 int find_command(std::span<const std::string> args);
 // The listings to stdout or a file; defined in print_command.cpp by the printing layer.
 int print_command(std::span<const std::string> args);
+
+// The option table of each subcommand, defined beside it.
+std::span<const OptionSpec> import_options();
+std::span<const OptionSpec> export_options();
+std::span<const OptionSpec> check_options();
+std::span<const OptionSpec> rebuild_options();
+std::span<const OptionSpec> demo_options();
+std::span<const OptionSpec> find_options();
+std::span<const OptionSpec> print_options();
 
 // Every subcommand, in the order the tool's help lists them.
 std::span<const Command> commands();

@@ -3,6 +3,20 @@
 #include "tools/options.h"
 
 namespace tools {
+namespace {
+
+// The status with the staging suffix taken out of its texts: a message names the file the user
+// asked for, never the temporary name it is built under.
+rt::Status unstaged(rt::Status s, const std::string& suffix) {
+    for (std::string* t : {&s.text, &s.detail}) {
+        for (auto at = t->find(suffix); !suffix.empty() && at != std::string::npos;
+             at = t->find(suffix, at))
+            t->erase(at, suffix.size());
+    }
+    return s;
+}
+
+}  // namespace
 
 bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
                      const std::filesystem::path& dir) {
@@ -15,7 +29,7 @@ bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
 
 int Staging::abandon(const rt::FileLayout& failed, const rt::Status& s,
                      std::span<const rt::FileLayout* const> built) const {
-    report(cmd, describe(failed, s));
+    report(cmd, describe(failed, unstaged(s, suffix)));
     for (const rt::FileLayout* layout : built) remove_staged(*layout, dir, suffix);
     report(cmd, "nothing written");
     return kExitDataProblem;
@@ -23,7 +37,7 @@ int Staging::abandon(const rt::FileLayout& failed, const rt::Status& s,
 
 bool Staging::install(const rt::FileLayout& layout) const {
     const rt::Status s = rt::install_staged(layout, dir, suffix);
-    if (!s.ok()) report(cmd, describe(layout, s));
+    if (!s.ok()) report(cmd, describe(layout, unstaged(s, suffix)));
     return s.ok();
 }
 

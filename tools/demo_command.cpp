@@ -29,6 +29,10 @@ constexpr std::array kSpecs = {
 
 }  // namespace
 
+std::span<const OptionSpec> demo_options() {
+    return kSpecs;
+}
+
 int demo_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "demo";
     int exit_code = kExitOk;

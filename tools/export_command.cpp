@@ -1,7 +1,9 @@
 // export: the data files as CSV, in the format import reads (so export then import gives the
 // same records). Each CSV is written aside and renamed into place when complete.
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -63,13 +65,13 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
     {
         std::ofstream out(aside, std::ios::binary | std::ios::trunc);
         if (!out) {
-            report(cmd, "cannot create '" + aside + "'");
+            report(cmd, "cannot create '" + target + "': " + std::strerror(errno));
             return false;
         }
         ok = export_records(cmd, layout, dir, out);
         out.flush();
         if (ok && !out) {
-            report(cmd, "cannot write '" + aside + "' (disk full?)");
+            report(cmd, "cannot write '" + target + "' (disk full?)");
             ok = false;
         }
     }
@@ -77,7 +79,7 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
     if (ok) {
         std::filesystem::rename(aside, target, ec);
         if (ec) {
-            report(cmd, "cannot rename '" + aside + "' to '" + target + "': " + ec.message());
+            report(cmd, "cannot write '" + target + "': " + ec.message());
             ok = false;
         }
     }
@@ -86,6 +88,10 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
 }
 
 }  // namespace
+
+std::span<const OptionSpec> export_options() {
+    return kSpecs;
+}
 
 int export_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "export";

@@ -128,6 +128,10 @@ void separate(std::span<const std::string> args, std::vector<std::string>& optio
 
 }  // namespace
 
+std::span<const OptionSpec> find_options() {
+    return kSpecs;
+}
+
 int find_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "find";
     std::vector<std::string> option_args, word_args;

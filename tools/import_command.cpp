@@ -6,6 +6,7 @@
 
 #include "tools/commands.h"
 #include "tools/data_files.h"
+#include "tools/import_companions.h"
 #include "tools/import_table.h"
 #include "tools/options.h"
 #include "tools/problem_log.h"
@@ -23,6 +24,8 @@ constexpr std::string_view kHelp =
     "  --date DATE       FECHA.DAT, the date of the guide's last update\n"
     "  --replace         replace data files that already exist (otherwise they are kept)\n"
     "  --allow-empty     let a CSV without records replace a data file that holds some\n\n"
+    "When the folder holds a guide and no statistics or date file, an empty ESTADIST.DAT and a\n"
+    "FECHA.DAT with no date are created too, so that guiaradio opens the folder.\n\n"
     "The CSV files are UTF-8 with a header row naming the fields (LIC,C,CL,VENCI,SENAL,... or\n"
     "CAMPO1,CAMPO2,TOTAL,REGION,...) in any order; a missing column is blank or 0; dates are\n"
     "YYYY-MM-DD or empty. Every bad row is reported as file:line: reason, and then nothing is\n"
@@ -47,6 +50,10 @@ bool refuse_emptying(std::string_view cmd, const rt::FileLayout& layout,
 }
 
 }  // namespace
+
+std::span<const OptionSpec> import_options() {
+    return kSpecs;
+}
 
 int import_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "import";
@@ -113,12 +120,25 @@ int import_command(std::span<const std::string> args) {
             rt::create_file(fecha_layout(), dir, {*date_record}, staging.options());
         if (!s.ok()) return staging.abandon(fecha_layout(), s, built);
     }
+    // A guide alone still gives a folder the program opens.
+    const std::vector<Companion> companions =
+        import_companions(dir, opts->has("guide"), opts->has("stats"), date_record.has_value());
+    for (const Companion& c : companions) {
+        built.push_back(c.layout);
+        counts.push_back(c.records.size());
+        const rt::Status s = rt::create_file(*c.layout, dir, c.records, staging.options());
+        if (!s.ok()) return staging.abandon(*c.layout, s, built);
+    }
     for (std::size_t i = 0; i < built.size(); ++i) {
         if (!staging.install(*built[i])) {
             ok = false;
             continue;
         }
         const std::size_t n = counts[i];
+        if (const Companion* c = companion_of(companions, *built[i])) {
+            report(cmd, c->note);
+            continue;
+        }
         report(cmd,
                built[i]->dos_name + ": " + std::to_string(n) + (n == 1 ? " record" : " records"));
     }

@@ -4,6 +4,7 @@
 
 #include "tools/commands.h"
 #include "tools/data_files.h"
+#include "tools/guide_warnings.h"
 #include "tools/options.h"
 #include "tools/problem_log.h"
 
@@ -11,12 +12,16 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kCheckHelp =
-    "Usage: guiaradio-data check [--dir D]\n\n"
+    "Usage: guiaradio-data check [--dir D] [--strict]\n\n"
     "Checks every key file of GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in folder D (default: the\n"
     "current folder) against its data file and names each inconsistency. Every data and key\n"
     "file also goes through SQLite's integrity check and every record is read back; each\n"
     "damaged file is named. Exit status 0 only when data and keys are sound and agree\n"
-    "everywhere; 'rebuild' mends the key files (never from a damaged data file).\n";
+    "everywhere; 'rebuild' mends the key files (never from a damaged data file).\n\n"
+    "Then it warns of what makes the guide look wrong on screen or on paper: operators that no\n"
+    "look-up or listing shows (every key field blank), blank call signs, call signs that do not\n"
+    "end with their zone and suffix or have neither (no listing shows them), and names that\n"
+    "differ only by case or accents. Warnings leave the exit status 0 unless --strict.\n";
 
 constexpr std::string_view kRebuildHelp =
     "Usage: guiaradio-data rebuild [--dir D]\n\n"
@@ -25,31 +30,63 @@ constexpr std::string_view kRebuildHelp =
     "when complete; a unique key that would hold a value twice leaves that file's keys as\n"
     "they were.\n";
 
-constexpr std::array kSpecs = {OptionSpec{"dir", true}};
+constexpr std::array kCheckSpecs = {OptionSpec{"dir", true}, OptionSpec{"strict", false}};
+constexpr std::array kRebuildSpecs = {OptionSpec{"dir", true}};
 
 // One data file's work; reports what it found and returns whether the file is sound.
 using FileStep = std::function<bool(const rt::FileLayout&, const std::filesystem::path& dir)>;
 
-// Runs `step` on every data file of the folder --dir names, each even when one before failed.
-int over_data_files(std::string_view cmd, std::span<const std::string> args, std::string_view help,
-                    const FileStep& step) {
+// The work after every file's step, given the options; returns whether the folder passes.
+using FolderStep = std::function<bool(const Options&, const std::filesystem::path& dir)>;
+
+// Runs `step` on every data file of the folder --dir names, each even when one before failed,
+// then `after` on the folder when every file was sound.
+int over_data_files(std::string_view cmd, std::span<const std::string> args,
+                    std::span<const OptionSpec> specs, std::string_view help, const FileStep& step,
+                    const FolderStep& after = {}) {
     int exit_code = kExitOk;
-    const auto opts = command_options(cmd, args, kSpecs, help, exit_code);
+    const auto opts = command_options(cmd, args, specs, help, exit_code);
     if (!opts) return exit_code;
     const std::filesystem::path dir = opts->get("dir", ".");
     bool ok = true;
     for (const rt::FileLayout* layout : all_layouts())
         if (!step(*layout, dir)) ok = false;
+    if (ok && after && !after(*opts, dir)) ok = false;
     return ok ? kExitOk : kExitDataProblem;
+}
+
+// Reports what makes the guide look wrong; fails only under --strict when there is any.
+bool report_warnings(std::string_view cmd, const Options& opts, const std::filesystem::path& dir) {
+    const Warnings w = guide_warnings(dir);
+    if (!w.status.ok()) {
+        report(cmd, describe(gradio_layout(), w.status));
+        return false;
+    }
+    for (const std::string& line : w.lines) report(cmd, "warning: " + line);
+    if (w.count == 0) return true;
+    const bool strict = opts.has("strict");
+    report(cmd, std::to_string(w.count) + (w.count == 1 ? " warning" : " warnings") +
+                    (strict ? " (--strict: they count as failures)"
+                            : " (the files are sound; --strict makes warnings fail)"));
+    return !strict;
 }
 
 }  // namespace
 
+std::span<const OptionSpec> check_options() {
+    return kCheckSpecs;
+}
+
+std::span<const OptionSpec> rebuild_options() {
+    return kRebuildSpecs;
+}
+
 int check_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "check";
     ProblemLog problems(cmd);
-    const int code =
-        over_data_files(cmd, args, kCheckHelp, [&](const rt::FileLayout& layout, const auto& dir) {
+    const int code = over_data_files(
+        cmd, args, kCheckSpecs, kCheckHelp,
+        [&](const rt::FileLayout& layout, const auto& dir) {
             const rt::CheckResult r = rt::check_file(layout, dir);
             if (!r.status.ok()) {
                 problems.report(describe(layout, r.status));
@@ -58,6 +95,9 @@ int check_command(std::span<const std::string> args) {
             for (const auto& p : r.problems) problems.report(layout.dos_name + ": " + p);
             if (r.problems.empty()) report(cmd, layout.dos_name + ": data and key files agree");
             return r.problems.empty();
+        },
+        [&](const Options& opts, const std::filesystem::path& dir) {
+            return report_warnings(cmd, opts, dir);
         });
     problems.finish();
     return code;
@@ -66,7 +106,7 @@ int check_command(std::span<const std::string> args) {
 int rebuild_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "rebuild";
     return over_data_files(
-        cmd, args, kRebuildHelp, [&](const rt::FileLayout& layout, const auto& dir) {
+        cmd, args, kRebuildSpecs, kRebuildHelp, [&](const rt::FileLayout& layout, const auto& dir) {
             const rt::Status s = rt::rebuild_keys(layout, dir);
             report(cmd, s.ok() ? layout.dos_name + ": key files rebuilt" : describe(layout, s));
             return s.ok();

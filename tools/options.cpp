@@ -29,6 +29,10 @@ std::optional<Options> parse_options(std::string_view command, std::span<const s
             out.help = true;
             continue;
         }
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            usage_error(command, "unknown option '" + std::string(arg) + "'");
+            return std::nullopt;
+        }
         if (arg.substr(0, 2) != "--" || arg.size() == 2) {
             usage_error(command, "unexpected argument '" + rt::visible_value(arg) + "'");
             return std::nullopt;

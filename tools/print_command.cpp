@@ -46,6 +46,10 @@ bool open_files(std::string_view cmd, const std::filesystem::path& dir) {
 
 }  // namespace
 
+std::span<const OptionSpec> print_options() {
+    return kSpecs;
+}
+
 int print_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "print";
     int exit_code = kExitOk;

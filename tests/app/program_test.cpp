@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "product/version.h"
 #include "runtime/isam/fixture.h"
 #include "tests/support/screen_test.h"
 
@@ -36,7 +37,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     const Outcome version = run_program("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "guiaradio 7.1\n");
+    EXPECT_EQ(version.out, "guiaradio " GUIARADIO_VERSION "\n");
 }
 
 TEST(CommandLine, RefusesArguments) {

@@ -82,7 +82,8 @@ TEST_F(ImportTest, StoresEachFieldAsTheRecordHoldsIt) {
     FechaRecord f;
     std::memcpy(&f, fecha[0].data(), sizeof f);
     EXPECT_EQ(f.FECHA.get(), 73046);
-    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 1);  // no ESTADIST.DAT yet
+    EXPECT_TRUE(images(estadist_layout(), data).empty());  // created empty beside the guide
+    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 0);
 }
 
 TEST_F(ImportTest, ExportThenImportGivesIdenticalRecords) {
@@ -200,8 +201,8 @@ TEST_F(ImportTest, ExistingFilesAreKeptUnlessReplacedAndAFailedReplaceKeepsThem)
         {"import", "--dir", data.string(), "--guide", bad, "--date", "2002-02-02", "--replace"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(images(gradio_layout(), data), before);
-    EXPECT_EQ(files_in(data), listing);                         // nothing staged is left behind
-    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 1);  // only ESTADIST.DAT is missing
+    EXPECT_EQ(files_in(data), listing);  // nothing staged is left behind
+    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 0);
 
     r = run({"import", "--dir", data.string(), "--guide", other, "--replace"});
     ASSERT_EQ(r.code, 0) << r.err;

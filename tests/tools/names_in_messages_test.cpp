@@ -1,0 +1,53 @@
+// The tool's messages name what the user gave: the version, and never the temporary name a file
+// is built under.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+
+#include "data/records.h"
+#include "product/version.h"
+#include "runtime/isam/fixture.h"
+#include "tests/tools/tool_run.h"
+#include "tools/data_files.h"
+
+namespace {
+
+using tools_test::run;
+
+TEST(Messages, VersionIsTheProductsVersion) {
+    const auto r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "guiaradio-data " GUIARADIO_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Messages, ExportNamesTheFileAskedFor) {
+    rt::TempDir dir;
+    ASSERT_EQ(run({"demo", "--dir", dir.path().string(), "--operators", "3"}).code, 0);
+    const std::string target = (dir.path() / "missing" / "g.csv").string();
+    const auto r = run({"export", "--dir", dir.path().string(), "--guide", target});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot create '" + target + "': No such file or directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(".part"), std::string::npos) << r.err;
+}
+
+TEST(Messages, AFailedStagingNamesTheDataFileNotItsTemporaryName) {
+    rt::TempDir dir;
+    const tools::Staging staging{"import", dir.path(), ".importing"};
+    const rt::Status failed{10, "DISK FULL", "GRADIO.DAT.importing: database or disk is full"};
+    std::ostringstream err;
+    auto* old = std::cerr.rdbuf(err.rdbuf());
+    staging.abandon(gradio_layout(), failed, {});
+    EXPECT_FALSE(staging.install(estadist_layout()));  // nothing staged to install
+    std::cerr.rdbuf(old);
+    EXPECT_NE(err.str().find("GRADIO.DAT: DISK FULL (GRADIO.DAT: database or disk is full)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("ESTADIST.K01"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find(".importing"), std::string::npos) << err.str();
+}
+
+}  // namespace

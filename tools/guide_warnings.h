@@ -1,0 +1,24 @@
+// What makes a guide look wrong on screen or on paper although its files are sound: records no
+// look-up or listing shows, blank call signs, call signs that do not end with their zone and
+// suffix, names that differ only by case or accents. (A date outside the valid range is damage,
+// found by the file check.)
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/isam/bulk.h"
+
+namespace tools {
+
+struct Warnings {
+    rt::Status status;               // a read failure of a data file
+    std::vector<std::string> lines;  // "GRADIO.DAT: record 7 (QA3ABC): ...", at most a few per kind
+    std::size_t count = 0;           // every warning found, shown or not
+};
+
+// Reads GRADIO.DAT of `dir` (no key file needed).
+Warnings guide_warnings(const std::filesystem::path& dir);
+
+}  // namespace tools
