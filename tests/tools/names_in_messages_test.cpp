@@ -15,14 +15,14 @@ namespace {
 
 using tools_test::run;
 
-TEST(Messages, VersionIsTheProductsVersion) {
+TEST(NamesInMessages, VersionIsTheProductsVersion) {
     const auto r = run({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "guiaradio-data " GUIARADIO_VERSION "\n");
     EXPECT_EQ(r.err, "");
 }
 
-TEST(Messages, ExportNamesTheFileAskedFor) {
+TEST(NamesInMessages, ExportNamesTheFileAskedFor) {
     rt::TempDir dir;
     ASSERT_EQ(run({"demo", "--dir", dir.path().string(), "--operators", "3"}).code, 0);
     const std::string target = (dir.path() / "missing" / "g.csv").string();
@@ -34,7 +34,7 @@ TEST(Messages, ExportNamesTheFileAskedFor) {
     EXPECT_EQ(r.err.find(".part"), std::string::npos) << r.err;
 }
 
-TEST(Messages, AFailedStagingNamesTheDataFileNotItsTemporaryName) {
+TEST(NamesInMessages, AFailedStagingNamesTheDataFileNotItsTemporaryName) {
     rt::TempDir dir;
     const tools::Staging staging{"import", dir.path(), ".importing"};
     const rt::Status failed{10, "DISK FULL", "GRADIO.DAT.importing: database or disk is full"};
