@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "data/records.h"
+#include "data/search_fold.h"
 #include "runtime/core/cp850.h"
 #include "runtime/core/visible.h"
 
@@ -73,36 +74,9 @@ std::string where(std::int32_t pos, const GradioRecord& r) {
     return s + ": ";
 }
 
-char ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Code page 850 byte -> the byte it is compared as: letters in capitals without their accents
-// (Á, á, À ... as A; Ñ, ñ as N), everything else itself.
-const std::array<char, 256>& fold_table() {
-    static const std::array<char, 256> table = [] {
-        // U+00C0 .. U+00FF in capitals without accents.
-        constexpr std::string_view latin1 =
-            "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTSAAAAAAACEEEEIIIIDNOOOOO/OUUUUYTY";
-        std::array<char, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            t[b] = ascii_upper(byte);
-            const std::string utf8 = rt::utf8_from_cp850(std::string_view(&byte, 1));
-            char32_t cp = 0;
-            rt::decode_utf8(utf8, 0, cp);
-            if (cp >= 0xC0 && cp <= 0xFF) t[b] = latin1[cp - 0xC0];
-        }
-        return t;
-    }();
-    return table;
-}
-
+// Text as it is compared: capitals without accents (the search's folding).
 std::string folded(std::string_view cp850) {
-    const auto& table = fold_table();
-    std::string out(cp850);
-    for (char& c : out) c = table[static_cast<unsigned char>(c)];
-    return out;
+    return fold_search_text(cp850);
 }
 
 bool ends_with_folded(std::string_view s, std::string_view end) {
