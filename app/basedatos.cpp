@@ -3,12 +3,15 @@
 
 #include "app/app.h"
 #include "data/records.h"
+#include "lookup/browse_list.h"
 #include "lookup/lookups.h"
 #include "print/printing.h"
+#include "runtime/console/keys.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/screen/menu_loop.h"
 #include "runtime/screen/window.h"
+#include "search/search.h"
 #include "stats/statistics.h"
 
 namespace {
@@ -71,9 +74,12 @@ void BASEDATOS() {
     rt::Text<32> MENU_CHOICE;
     // The update date is read once; every pass of the menu shows it again.
     FECHA.get(1);
+    // F3 and Ctrl-F open the search window here and in the six look-ups.
+    lookup::GUIDE_SEARCH = TAB_TEXTO;
     rt::run_menu(
         main_menu(&MENU_CHOICE),
         {rt::calls(TAB_SEN), rt::calls(TAB_SUFIJO), rt::calls(TAB_NOM), rt::calls(TAB_APAT),
          rt::calls(TAB_POBLA), rt::calls(TAB_RADIOC), rt::calls(ESTADISTICAS),
-         rt::calls(ACTUALIZAR), rt::calls(MENUIMPRES), rt::returns()});
+         rt::calls(ACTUALIZAR), rt::calls(MENUIMPRES), rt::returns()},
+        {{rt::key::F3, TAB_TEXTO}, {rt::key::CtrlF, TAB_TEXTO}});
 }

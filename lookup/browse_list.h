@@ -110,7 +110,13 @@ struct ListDef {
     // Enter on a row whose record can no longer be read rebuilds the page at the file's current
     // position instead of doing nothing.
     bool reposition_on_failed_read = false;
+    // F3 and Ctrl-F open GUIDE_SEARCH over the list (when one is set); the list is as it was
+    // when it closes.
+    bool offers_search = false;
 };
+
+// The search window the guide look-ups open on F3 or Ctrl-F; none: those keys only beep.
+inline void (*GUIDE_SEARCH)() = nullptr;
 
 // Runs the list until the user leaves it (Esc, Ctrl-Esc, or a file still empty after the form).
 template <class Row>

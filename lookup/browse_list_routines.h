@@ -90,9 +90,18 @@ void BrowseList<Row>::run() {
         window.clear_armed();
         window.arm(rt::key::CtrlEsc);
         window.arm(rt::key::CtrlEnter);
+        const bool search = def_.offers_search && GUIDE_SEARCH != nullptr;
+        if (search) {
+            window.arm(rt::key::F3);
+            window.arm(rt::key::CtrlF);
+        }
         window.accept();
         const int key = window.keycode();
         if (key == rt::key::CtrlEsc) break;
+        if (search && (key == rt::key::F3 || key == rt::key::CtrlF)) {
+            GUIDE_SEARCH();
+            continue;
+        }
         if (window.field() == kFirstStop) {
             if (key == rt::key::Esc || HAS_RECORDS == 0) break;
         } else if (window.field() == kBeforeList) {

@@ -48,6 +48,7 @@ lookup::ListDef<ApatRow> make_def() {
         return std::vector<std::string>{r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
+    d.offers_search = true;
     return d;
 }
 

@@ -42,6 +42,7 @@ lookup::ListDef<NomRow> make_def() {
         return std::vector<std::string>{r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
+    d.offers_search = true;
     return d;
 }
 

@@ -51,6 +51,7 @@ lookup::ListDef<PoblaRow> make_def() {
         return std::vector<std::string>{r.POBLACION.str(), r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
+    d.offers_search = true;
     return d;
 }
 

@@ -45,6 +45,7 @@ lookup::ListDef<RadiocRow> make_def() {
         return std::vector<std::string>{r.RADIOCLUB.str(), r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
+    d.offers_search = true;
     return d;
 }
 

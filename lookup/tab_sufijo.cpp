@@ -39,6 +39,7 @@ lookup::ListDef<SufijoRow> make_def() {
         return std::vector<std::string>{r.SENAL.str(), r.NOMBRES.str()};
     };
     d.form = FORM_SEN;
+    d.offers_search = true;
     return d;
 }
 

@@ -26,14 +26,23 @@ bool is_stop(const Element& e) {
 }  // namespace
 
 void run_loop(Window& w, const std::function<void()>& top,
-              const std::function<LoopResult(int stop)>& at_stop) {
+              const std::function<LoopResult(int stop)>& at_stop,
+              const std::vector<HotKey>& hot_keys) {
     for (;;) {
         if (top) top();
         w.clear_armed();
         w.arm(key::CtrlEsc);
         w.arm(key::CtrlEnter);
+        for (const HotKey& h : hot_keys) w.arm(h.key);
         w.accept();
         if (w.keycode() == key::CtrlEsc) return;
+        const auto hot = std::find_if(hot_keys.begin(), hot_keys.end(),
+                                      [&](const HotKey& h) { return h.key == w.keycode(); });
+        if (hot != hot_keys.end()) {
+            hot->action();
+            w.select(w.field());
+            continue;
+        }
         if (w.keycode() == key::CtrlEnter) {
             w.update();
             w.select(w.field());
@@ -60,7 +69,8 @@ MenuAction returns() {
     return [] { return LoopResult::Return; };
 }
 
-void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions) {
+void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions,
+              const std::vector<HotKey>& hot_keys) {
     const auto& elements = screen.elements;
     const int menu_stop =
         static_cast<int>(std::count_if(elements.begin(), elements.end(), is_stop));
@@ -75,17 +85,20 @@ void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions) {
     Window w(std::move(screen));
     w.hide_cursor();
     const std::function<void()> paint = [&w] { w.display(); };
-    run_loop(w, has_fields ? paint : nullptr, [&](int stop) {
-        if (stop == before_menu) {
-            w.select(w.keycode() == key::Esc ? stop - 1 : stop + 1);
-        } else if (stop == menu_stop) {
-            const int n = w.choice();
-            if (n >= 1 && static_cast<std::size_t>(n) <= actions.size() && actions[n - 1]) {
-                return actions[n - 1]();
+    run_loop(
+        w, has_fields ? paint : nullptr,
+        [&](int stop) {
+            if (stop == before_menu) {
+                w.select(w.keycode() == key::Esc ? stop - 1 : stop + 1);
+            } else if (stop == menu_stop) {
+                const int n = w.choice();
+                if (n >= 1 && static_cast<std::size_t>(n) <= actions.size() && actions[n - 1]) {
+                    return actions[n - 1]();
+                }
             }
-        }
-        return LoopResult::Stay;
-    });
+            return LoopResult::Stay;
+        },
+        hot_keys);
 }
 
 }  // namespace rt

@@ -22,9 +22,17 @@ namespace rt {
 
 enum class LoopResult { Stay, Return };
 
+// A key of the screen's own, armed in every pass: pressed at any stop that asks for a key, it
+// runs `action` and the loop goes on at that stop, as it was.
+struct HotKey {
+    int key;
+    std::function<void()> action;
+};
+
 // Runs the shared loop on the open window `w` until it returns.
 void run_loop(Window& w, const std::function<void()>& top,
-              const std::function<LoopResult(int stop)>& at_stop);
+              const std::function<LoopResult(int stop)>& at_stop,
+              const std::vector<HotKey>& hot_keys = {});
 
 // What choosing a menu item does.
 using MenuAction = std::function<LoopResult()>;
@@ -36,7 +44,8 @@ MenuAction returns();
 
 // Opens the window of `screen` (the menu variable is emptied first, so the highlight starts on
 // item 1), hides the cursor and runs the loop until the screen returns. `actions[n - 1]` is what
-// item n does; a choice without an action does nothing.
-void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions);
+// item n does; a choice without an action does nothing. `hot_keys` are armed in every pass.
+void run_menu(WindowSpec screen, const std::vector<MenuAction>& actions,
+              const std::vector<HotKey>& hot_keys = {});
 
 }  // namespace rt

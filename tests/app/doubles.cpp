@@ -2,6 +2,7 @@
 
 #include "lookup/lookups.h"
 #include "print/printing.h"
+#include "search/search.h"
 #include "stats/statistics.h"
 
 #define RECORDING_DOUBLE(name)       \
@@ -18,3 +19,4 @@ RECORDING_DOUBLE(TAB_RADIOC)
 RECORDING_DOUBLE(ESTADISTICAS)
 RECORDING_DOUBLE(ACTUALIZAR)
 RECORDING_DOUBLE(MENUIMPRES)
+RECORDING_DOUBLE(TAB_TEXTO)

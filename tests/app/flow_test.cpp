@@ -51,6 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Program,
     ::testing::Values(
         Trip{"suffix_look_up", {'s', key::Enter}, "BUSCAR SUFIJO:", "main_menu_72322_sufijo.txt"},
+        // The search window over the menu, typed in and closed: the same item highlighted.
+        Trip{"search_window",
+             {'s', key::F3, 'a', 'n', 'a'},
+             "BUSCAR TEXTO:",
+             "main_menu_72322_sufijo.txt"},
+        Trip{"search_window_ctrl_f",
+             {'e', key::CtrlF, key::Down},
+             "BUSCAR TEXTO:",
+             "main_menu_72322_estadisticas.txt"},
+        // From a look-up: the search closes to the look-up, which closes to the menu.
+        Trip{"search_window_from_a_look_up",
+             {'s', key::Enter, key::F3, key::Esc},
+             "BUSCAR SUFIJO:",
+             "main_menu_72322_sufijo.txt"},
         Trip{"updates",
              {'a', 'a', key::Enter},
              "PARA OBTENER ACTUALIZACIONES DE LA GUIA",
