@@ -1,5 +1,6 @@
 #include "tools/data_files.h"
 
+#include "runtime/isam/install.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -27,17 +28,30 @@ bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
     return true;
 }
 
+bool recover(std::string_view cmd, const std::filesystem::path& dir) {
+    const rt::Status s = rt::recover_folder(dir, all_layouts());
+    if (!s.ok()) {
+        report(cmd, "cannot finish the install cut short in folder '" +
+                        (dir.empty() ? std::string(".") : dir.string()) + "': " + s.text + " (" +
+                        s.detail + ")");
+    }
+    return s.ok();
+}
+
 int Staging::abandon(const rt::FileLayout& failed, const rt::Status& s,
                      std::span<const rt::FileLayout* const> built) const {
     report(cmd, describe(failed, unstaged(s, suffix)));
-    for (const rt::FileLayout* layout : built) remove_staged(*layout, dir, suffix);
+    for (const rt::FileLayout* layout : built) rt::remove_staged(*layout, dir, suffix);
     report(cmd, "nothing written");
     return kExitDataProblem;
 }
 
-bool Staging::install(const rt::FileLayout& layout) const {
-    const rt::Status s = rt::install_staged(layout, dir, suffix);
-    if (!s.ok()) report(cmd, describe(layout, unstaged(s, suffix)));
+bool Staging::install(std::span<const rt::FileLayout* const> layouts) const {
+    const rt::Status s = rt::install_staged(layouts, dir, suffix);
+    if (!s.ok()) {
+        const rt::Status u = unstaged(s, suffix);
+        report(cmd, "cannot install the new files: " + u.text + " (" + u.detail + ")");
+    }
     return s.ok();
 }
 

@@ -24,15 +24,10 @@ inline std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
     return m;
 }
 
-// Removes the files of `layout` written under `suffix` (a failed or abandoned staging).
-inline void remove_staged(const rt::FileLayout& layout, const std::filesystem::path& dir,
-                          const std::string& suffix) {
-    std::error_code ec;
-    auto staged = [&](std::filesystem::path p) { return p += suffix; };
-    std::filesystem::remove(staged(rt::data_file_path(layout, dir)), ec);
-    for (const std::filesystem::path& member : rt::member_file_paths(layout, dir))
-        std::filesystem::remove(staged(member), ec);
-}
+// The start of every command on the folder `dir`: finishes or undoes an install cut short there
+// and removes what builders killed midway left behind (see runtime/isam/install.h). False, with
+// the reason reported, when that fails: the files must then not be used.
+bool recover(std::string_view cmd, const std::filesystem::path& dir);
 
 // Says so when the data file of `layout` is in `dir` already; true then (kept unless --replace).
 bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
@@ -54,8 +49,9 @@ struct Staging {
     // nothing was written. Returns kExitDataProblem.
     int abandon(const rt::FileLayout& failed, const rt::Status& s,
                 std::span<const rt::FileLayout* const> built) const;
-    // Puts the staged files of `layout` in place; reports a failure and returns false.
-    bool install(const rt::FileLayout& layout) const;
+    // Puts the staged files of every layout in place, all as one step; reports a failure and
+    // returns false.
+    bool install(std::span<const rt::FileLayout* const> layouts) const;
 };
 
 }  // namespace tools

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "runtime/isam/install.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/demo_data.h"
@@ -19,7 +20,7 @@ constexpr std::string_view kHelp =
     "the update date 1 December 2026. The same N always gives the same data. Existing data\n"
     "files are kept unless --replace.\n";
 
-constexpr std::string_view kStage = ".demo";
+constexpr std::string_view kStage = rt::kDemoStage;
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},
@@ -56,6 +57,7 @@ int demo_command(std::span<const std::string> args) {
         report(cmd, "cannot create folder '" + dir.string() + "'");
         return kExitDataProblem;
     }
+    if (!recover(cmd, dir)) return kExitDataProblem;
     if (!opts->has("replace")) {
         bool exists = false;
         for (const rt::FileLayout* layout : all_layouts())
@@ -94,9 +96,7 @@ int demo_command(std::span<const std::string> args) {
         staging.options());
     if (!s.ok()) return abandon(fecha_layout(), s);
 
-    bool ok = true;
-    for (const rt::FileLayout* layout : all_layouts())
-        if (!staging.install(*layout)) ok = false;
+    const bool ok = staging.install(all_layouts());
     if (ok) {
         report(cmd, std::to_string(operators) + " operators, " + std::to_string(images.size()) +
                         " statistics records written to " + dir.string());

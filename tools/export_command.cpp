@@ -103,6 +103,7 @@ int export_command(std::span<const std::string> args) {
     if (opts->get("guide") == "-" && opts->get("stats") == "-")
         return usage_error(cmd, "only one table can go to standard output");
     const std::filesystem::path dir = opts->get("dir", ".");
+    if (!recover(cmd, dir)) return kExitDataProblem;
     bool ok = true;
     if (opts->has("guide")) ok = export_to(cmd, gradio_layout(), dir, opts->get("guide")) && ok;
     if (opts->has("stats")) ok = export_to(cmd, estadist_layout(), dir, opts->get("stats")) && ok;

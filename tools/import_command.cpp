@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "runtime/isam/install.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/import_companions.h"
@@ -31,7 +32,7 @@ constexpr std::string_view kHelp =
     "YYYY-MM-DD or empty. Every bad row is reported as file:line: reason, and then nothing is\n"
     "written (the first 100 problems are shown, then how many more there were).\n";
 
-constexpr std::string_view kStage = ".importing";
+constexpr std::string_view kStage = rt::kImportStage;
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},  OptionSpec{"guide", true},    OptionSpec{"stats", true},
@@ -81,6 +82,7 @@ int import_command(std::span<const std::string> args) {
         report(cmd, "folder '" + dir.string() + "' does not exist");
         return kExitDataProblem;
     }
+    if (!recover(cmd, dir)) return kExitDataProblem;
 
     // Each table is read once, as a stream, into files built aside; only when every table is
     // good and every file complete do they replace the old ones.
@@ -108,7 +110,7 @@ int import_command(std::span<const std::string> args) {
         }
     }
     if (!ok) {
-        for (const rt::FileLayout* layout : built) remove_staged(*layout, dir, staging.suffix);
+        for (const rt::FileLayout* layout : built) rt::remove_staged(*layout, dir, staging.suffix);
         problems.finish();
         report(cmd, "nothing written");
         return kExitDataProblem;
@@ -129,11 +131,8 @@ int import_command(std::span<const std::string> args) {
         const rt::Status s = rt::create_file(*c.layout, dir, c.records, staging.options());
         if (!s.ok()) return staging.abandon(*c.layout, s, built);
     }
+    if (!staging.install(built)) return kExitDataProblem;
     for (std::size_t i = 0; i < built.size(); ++i) {
-        if (!staging.install(*built[i])) {
-            ok = false;
-            continue;
-        }
         const std::size_t n = counts[i];
         if (const Companion* c = companion_of(companions, *built[i])) {
             report(cmd, c->note);

@@ -48,6 +48,7 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args,
     const auto opts = command_options(cmd, args, specs, help, exit_code);
     if (!opts) return exit_code;
     const std::filesystem::path dir = opts->get("dir", ".");
+    if (!recover(cmd, dir)) return kExitDataProblem;
     bool ok = true;
     for (const rt::FileLayout* layout : all_layouts())
         if (!step(*layout, dir)) ok = false;

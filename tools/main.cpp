@@ -1,4 +1,5 @@
 // guiaradio-data: the command-line companion of guiaradio.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,9 @@
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
+    // A pipe whose reader has gone is a write error the tool reports and survives, never a
+    // signal that ends it between two steps of its work.
+    std::signal(SIGPIPE, SIG_IGN);
     rt::configure_storage();  // first: before any other SQLite call
     std::vector<std::string> args(argv + 1, argv + argc);
     return tools::run_tool(args);

@@ -12,6 +12,7 @@
 
 #include "runtime/isam/damage.h"
 #include "runtime/isam/indexed_file.h"
+#include "runtime/isam/install.h"
 #include "runtime/isam/key_build.h"
 #include "runtime/isam/search_store.h"
 #include "runtime/isam/store.h"
@@ -58,23 +59,6 @@ namespace {
 bool file_exists(const fs::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
-}
-
-fs::path with_suffix(fs::path p, const std::string& suffix) {
-    p += suffix;
-    return p;
-}
-
-void remove_staged(const FileLayout& layout, const fs::path& dir, const std::string& suffix) {
-    std::error_code ec;
-    fs::path data = with_suffix(data_file_path(layout, dir), suffix);
-    fs::remove(data, ec);
-    fs::remove(with_suffix(data, "-journal"), ec);
-    for (const fs::path& m : member_file_paths(layout, dir)) {
-        fs::path member = with_suffix(m, suffix);
-        fs::remove(member, ec);
-        fs::remove(with_suffix(member, ".tmp"), ec);
-    }
 }
 
 std::int64_t new_data_id() {
@@ -171,13 +155,31 @@ Status open_for_reading(Db& db, const FileLayout& layout, const fs::path& dir, i
 
 }  // namespace
 
+std::vector<std::filesystem::path> file_set(const FileLayout& layout,
+                                            const std::filesystem::path& dir) {
+    std::vector<fs::path> out{data_file_path(layout, dir)};
+    for (fs::path& m : member_file_paths(layout, dir)) out.push_back(std::move(m));
+    return out;
+}
+
+void remove_staged(const FileLayout& layout, const std::filesystem::path& dir,
+                   const std::string& stage_suffix) {
+    for (const fs::path& f : file_set(layout, dir)) {
+        fs::path staged = staged_path(f, stage_suffix);
+        std::error_code ec;
+        fs::remove(staged, ec);
+        fs::remove(staged += "-journal", ec);
+    }
+}
+
 Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
                    const TaggedRecordSource& records, const CreateOptions& options) {
-    const std::string suffix = options.stage_suffix.empty() ? ".creating" : options.stage_suffix;
+    const std::string suffix =
+        options.stage_suffix.empty() ? std::string(kCreateStage) : options.stage_suffix;
     if (!options.replace && file_exists(data_file_path(layout, dir)))
         return isam::make_status(err::kFileExists, data_file_path(layout, dir).string());
     remove_staged(layout, dir, suffix);
-    fs::path data = with_suffix(data_file_path(layout, dir), suffix);
+    const fs::path data = staged_path(data_file_path(layout, dir), suffix);
     Status s;
     {
         isam::KeyFileSet keys(layout, dir, suffix);
@@ -187,7 +189,10 @@ Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
         if (s.ok()) s = keys.install();
     }
     if (s.ok()) s = isam::sync_path(data);
-    if (s.ok() && options.stage_suffix.empty()) s = install_staged(layout, dir, suffix);
+    if (s.ok() && options.stage_suffix.empty()) {
+        const FileLayout* const one[] = {&layout};
+        s = install_staged(one, dir, suffix);
+    }
     if (!s.ok()) remove_staged(layout, dir, suffix);
     return s;
 }
@@ -219,21 +224,18 @@ Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
     return create_file(layout, dir, RecordSource(source), options);
 }
 
-Status install_staged(const FileLayout& layout, const std::filesystem::path& dir,
+Status install_staged(std::span<const FileLayout* const> layouts, const std::filesystem::path& dir,
                       const std::string& stage_suffix) {
-    std::vector<fs::path> targets = member_file_paths(layout, dir);
-    targets.push_back(data_file_path(layout, dir));  // last: it decides which keys are current
-    for (const fs::path& t : targets) {
-        if (!file_exists(with_suffix(t, stage_suffix)))
-            return isam::make_status(err::kFileNotFound, with_suffix(t, stage_suffix).string());
+    std::vector<StagedFile> files;
+    for (const FileLayout* layout : layouts) {
+        // Key files first, the data file last, as the earlier one-by-one renames had them.
+        const std::vector<fs::path> set = file_set(*layout, dir);
+        for (std::size_t i = 1; i <= set.size(); ++i) {
+            const fs::path& f = set[i % set.size()];
+            files.push_back({staged_path(f, stage_suffix), replace_target(f)});
+        }
     }
-    for (const fs::path& t : targets) {
-        std::error_code ec;
-        fs::remove(with_suffix(t, "-journal"), ec);  // a journal of the replaced file
-        fs::rename(with_suffix(t, stage_suffix), t, ec);
-        if (ec) return isam::make_status(err::kIoError, t.string() + ": " + ec.message());
-    }
-    return isam::sync_path(dir.empty() ? fs::path(".") : dir);
+    return install_files(dir, files);
 }
 
 Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,

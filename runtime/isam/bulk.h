@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ using DuplicateReport =
 
 struct CreateOptions {
     // When not empty, every file is written under its name followed by this suffix
-    // ("GRADIO.DAT.new", "GRADIO.K01.new", ...) and left there for install_staged().
+    // ("GRADIO.DAT.new", "GRADIO.K01.new", ...; beside a link's target when the name is a
+    // symbolic link) and left there for install_staged().
     std::string stage_suffix;
     // Replace files that already exist under the target names; otherwise an existing data file
     // is refused (error 80 "FILE ALREADY EXISTS").
@@ -63,11 +65,19 @@ Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
 Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
                    const std::vector<std::string>& records, const CreateOptions& options = {});
 
-// Renames the files written with `stage_suffix` into place: key files first, the data file last,
-// so an interruption leaves either the old data file (whose keys then must be rebuilt) or the
-// complete new set.
-Status install_staged(const FileLayout& layout, const std::filesystem::path& dir,
+// Puts the files of every layout written with `stage_suffix` in place, all as one step (see
+// install.h): after an interruption at any moment, and the recovery that follows, the folder
+// holds either all the old files or all the new ones.
+Status install_staged(std::span<const FileLayout* const> layouts, const std::filesystem::path& dir,
                       const std::string& stage_suffix);
+// Removes the files of `layout` written with `stage_suffix` (a failed or abandoned staging).
+void remove_staged(const FileLayout& layout, const std::filesystem::path& dir,
+                   const std::string& stage_suffix);
+
+// Every file of the data file's set: the data file first, then member_file_paths(). Whatever
+// handles a set as a whole (installs, recovery of leftovers) takes the list from here.
+std::vector<std::filesystem::path> file_set(const FileLayout& layout,
+                                            const std::filesystem::path& dir);
 
 // Calls `visit` with each record of the data file in position order; stops early (without error)
 // when `visit` returns false. Needs no key files.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/install.h"
 #include "runtime/isam/search_store.h"
 #include "runtime/isam/store.h"
 
@@ -560,6 +561,12 @@ struct IndexedFile::Impl {
     }
 
     void open() {
+        close();
+        // An install or rebuild cut short is finished or undone before anything is opened, so
+        // that no half-installed set is ever read.
+        const FileLayout* const own[] = {&layout};
+        Status recovered = recover_folder(dir, own);
+        if (!recovered.ok()) return set(recovered);
         if (!open_data()) return;
         attach_keys();
         if (status.number != 0 && status.number != err::kRebuildKeys) {

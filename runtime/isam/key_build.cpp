@@ -9,6 +9,7 @@
 #include "runtime/isam/bulk.h"
 #include "runtime/isam/folder_lock.h"
 #include "runtime/isam/indexed_file.h"
+#include "runtime/isam/install.h"
 #include "runtime/isam/search_store.h"
 
 namespace rt::isam {
@@ -211,15 +212,13 @@ Status KeyFileBuilder::write_sorted(Stmt& source, const DataMeta& meta, const Du
 KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix)
     : layout_(layout), dir_(std::move(dir)), suffix_(std::move(name_suffix)) {
     for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
-        std::filesystem::path target = key_file_path(layout, dir_, key);
-        target += suffix_;
-        temps_.push_back(temp_path_for(target));
+        // Beside the file a link points to, so that the link stays and the rename stays within
+        // one file system.
+        temps_.push_back(temp_path_for(staged_path(key_file_path(layout, dir_, key), suffix_)));
         builders_.push_back(std::make_unique<KeyFileBuilder>(layout, key));
     }
     if (layout.search != nullptr) {
-        std::filesystem::path target = search_file_path(layout, dir_);
-        target += suffix_;
-        index_temp_ = temp_path_for(target);
+        index_temp_ = temp_path_for(staged_path(search_file_path(layout, dir_), suffix_));
     }
 }
 
@@ -287,22 +286,26 @@ Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) 
 }
 
 Status KeyFileSet::install() {
+    std::vector<std::filesystem::path> folders{dir_.empty() ? std::filesystem::path(".") : dir_};
+    auto put = [&](const std::filesystem::path& temp, const std::filesystem::path& name) {
+        const std::filesystem::path target = staged_path(name, suffix_);
+        if (target.parent_path() != dir_) folders.push_back(target.parent_path());
+        return replace_file(temp, target);
+    };
     for (std::size_t i = 0; i < temps_.size(); ++i) {
-        std::filesystem::path target = key_file_path(layout_, dir_, static_cast<int>(i + 1));
-        target += suffix_;
-        std::error_code ec;
-        std::filesystem::rename(temps_[i], target, ec);
-        if (ec) return make_status(err::kIoError, target.string() + ": " + ec.message());
+        Status s = put(temps_[i], key_file_path(layout_, dir_, static_cast<int>(i + 1)));
+        if (!s.ok()) return s;
     }
     if (!index_temp_.empty()) {
-        std::filesystem::path target = search_file_path(layout_, dir_);
-        target += suffix_;
-        std::error_code ec;
-        std::filesystem::rename(index_temp_, target, ec);
-        if (ec) return make_status(err::kIoError, target.string() + ": " + ec.message());
+        Status s = put(index_temp_, search_file_path(layout_, dir_));
+        if (!s.ok()) return s;
     }
     installed_ = true;
-    return sync_path(dir_.empty() ? std::filesystem::path(".") : dir_);
+    for (const std::filesystem::path& folder : folders) {
+        Status s = sync_path(folder);
+        if (!s.ok()) return s;
+    }
+    return {};
 }
 
 void KeyFileSet::discard() {

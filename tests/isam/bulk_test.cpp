@@ -75,7 +75,8 @@ TEST(Create, StagedFilesReplaceTheOldOnlyWhenInstalled) {
         Open f(dir.path());
         EXPECT_EQ(f.file.error_number(), 0);
     }
-    ASSERT_TRUE(rt::install_staged(layout(), dir.path(), ".new").ok());
+    const rt::FileLayout* const layouts[] = {&layout()};
+    ASSERT_TRUE(rt::install_staged(layouts, dir.path(), ".new").ok());
     EXPECT_EQ(file_count(dir.path()), 5u);  // data file, three key files, search index
     EXPECT_EQ(contents(dir.path()).size(), 2u);
     Open f(dir.path());

@@ -41,11 +41,14 @@ inline std::string read_text(const std::filesystem::path& p) {
     return s.str();
 }
 
-// The names of the files in a folder, sorted.
+// The names of the files in a folder, sorted; the folder's lock files (made on first use, never
+// removed, holding no data) left out.
 inline std::vector<std::string> files_in(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name != "GUIARADIO.LCK" && name != "GUIARADIO.RUN") names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
