@@ -1,5 +1,8 @@
 // export: the data files as CSV, in the format import reads (so export then import gives the
-// same records). Each CSV is written aside and renamed into place when complete.
+// same records). A CSV file is written aside and renamed into place when complete; a device, a
+// FIFO or a terminal is written straight into; a link keeps pointing where it did.
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "runtime/isam/install.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"
@@ -21,7 +25,8 @@ constexpr std::string_view kHelp =
     "row, in the format import reads:\n"
     "  --guide G.csv     GRADIO.DAT, one operator per row\n"
     "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
-    "A file name '-' writes to standard output.\n";
+    "A file name '-' writes to standard output. A device or FIFO is written straight into; a\n"
+    "symbolic link stays, and the file it points to is replaced.\n";
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},
@@ -60,7 +65,32 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
         if (ok && !std::cout) report(cmd, "cannot write to standard output");
         return ok && std::cout;
     }
-    const std::string aside = target + ".part";
+    // Anything that is not a regular file (a device, a FIFO, a terminal, /dev/stdout) is written
+    // straight into: putting a file in its place would replace the device itself.
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        report(cmd, "'" + target + "' is a folder");
+        return false;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        std::ofstream out(target, std::ios::binary);
+        if (!out) {
+            report(cmd, "cannot open '" + target + "': " + std::strerror(errno));
+            return false;
+        }
+        bool ok = export_records(cmd, layout, dir, out);
+        out.flush();
+        if (ok && !out) {
+            report(cmd, "cannot write '" + target + "'");
+            ok = false;
+        }
+        return ok;
+    }
+    // A regular file is replaced whole once the new one is complete; through a link, the file
+    // it points to is, so the link stays.
+    const std::filesystem::path real = rt::replace_target(target);
+    const std::string aside = real.string() + ".part";
     bool ok;
     {
         std::ofstream out(aside, std::ios::binary | std::ios::trunc);
@@ -76,8 +106,13 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
         }
     }
     std::error_code ec;
+    if (ok && exists) {
+        // The replacement keeps the permissions the file had.
+        std::filesystem::permissions(aside, static_cast<std::filesystem::perms>(st.st_mode & 07777),
+                                     ec);
+    }
     if (ok) {
-        std::filesystem::rename(aside, target, ec);
+        std::filesystem::rename(aside, real, ec);
         if (ec) {
             report(cmd, "cannot write '" + target + "': " + ec.message());
             ok = false;

@@ -222,7 +222,8 @@ std::vector<SetFile> set_files(const fs::path& dir, std::span<const FileLayout* 
     std::vector<SetFile> out;
     for (const FileLayout* layout : layouts) {
         const std::vector<fs::path> set = file_set(*layout, dir);
-        for (std::size_t i = 0; i < set.size(); ++i) out.push_back({replace_target(set[i]), i == 0});
+        for (std::size_t i = 0; i < set.size(); ++i)
+            out.push_back({replace_target(set[i]), i == 0});
     }
     return out;
 }
@@ -242,7 +243,8 @@ bool is_leftover(std::string_view name, std::string_view file) {
         }
     }
     // Temporaries named by earlier versions ("GRADIO.K01.tmp") as well as today's.
-    return rest.empty() || rest == ".tmp" || is_temp_name(std::string(file) + std::string(rest), file);
+    return rest.empty() || rest == ".tmp" ||
+           is_temp_name(std::string(file) + std::string(rest), file);
 }
 
 bool is_super_journal(std::string_view name, std::string_view data_file) {
@@ -308,11 +310,21 @@ fs::path install_record_path(const fs::path& dir) {
 }
 
 fs::path replace_target(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // Link after link to the final name, which need not exist yet (a dangling link names the
+    // file it will point to once written).
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return path;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    if (p == path) return path;
     std::error_code ec;
-    fs::path real = fs::weakly_canonical(path, ec);
-    return ec ? path : real;
+    fs::path real = fs::weakly_canonical(p, ec);
+    return ec ? p : real;
 }
 
 fs::path staged_path(const fs::path& target, std::string_view suffix) {

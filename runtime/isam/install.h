@@ -72,8 +72,7 @@ Status recover_folder_locked(const std::filesystem::path& dir,
 // Whether recover_folder_locked() would find anything to do (stat and one read of the folder).
 bool needs_recovery(const std::filesystem::path& dir, std::span<const FileLayout* const> layouts);
 // recover_folder_locked() under the change lock, taken (waiting) only when there is work.
-Status recover_folder(const std::filesystem::path& dir,
-                      std::span<const FileLayout* const> layouts);
+Status recover_folder(const std::filesystem::path& dir, std::span<const FileLayout* const> layouts);
 
 // For tests of the install at every step: called before each step with its name
 // ("staged synced", "record written", "renamed <file>", "record removed"); a false return makes

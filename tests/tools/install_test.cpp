@@ -1,6 +1,8 @@
 // import --replace cut short at every step of its install, by a kill or by a failing step, and
 // the recovery of the leftovers that builders killed midway leave: afterwards the folder holds
 // either every old file or every new one, and nothing else.
+#include "runtime/isam/install.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 #include "runtime/isam/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "runtime/isam/indexed_file.h"
-#include "runtime/isam/install.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -44,10 +45,10 @@ class Install : public ::testing::Test {
         ASSERT_EQ(run({"demo", "--dir", other.string(), "--operators", "25"}).code, 0);
         new_guide = (tmp.path() / "new_guide.csv").string();
         new_stats = (tmp.path() / "new_stats.csv").string();
-        ASSERT_EQ(run({"export", "--dir", other.string(), "--guide", new_guide, "--stats",
-                       new_stats})
-                      .code,
-                  0);
+        ASSERT_EQ(
+            run({"export", "--dir", other.string(), "--guide", new_guide, "--stats", new_stats})
+                .code,
+            0);
         reset();
         old_side = contents();
         listing = files_in(data);
@@ -72,8 +73,8 @@ class Install : public ::testing::Test {
     Contents contents() {
         Contents c;
         const fs::path g = tmp.path() / "g.csv", s = tmp.path() / "s.csv";
-        const auto r = run({"export", "--dir", data.string(), "--guide", g.string(), "--stats",
-                            s.string()});
+        const auto r =
+            run({"export", "--dir", data.string(), "--guide", g.string(), "--stats", s.string()});
         EXPECT_EQ(r.code, 0) << r.err;
         c.guide = read_text(g);
         c.stats = read_text(s);
@@ -88,7 +89,8 @@ class Install : public ::testing::Test {
     void expect_one_side(const Contents& side) {
         const auto r = run({"check", "--dir", data.string()});
         EXPECT_EQ(r.code, 0) << r.err;
-        for (const rt::FileLayout* layout : {&gradio_layout(), &fecha_layout(), &estadist_layout()}) {
+        for (const rt::FileLayout* layout :
+             {&gradio_layout(), &fecha_layout(), &estadist_layout()}) {
             std::string buffer(layout->record_size, ' ');
             rt::IndexedFile f(*layout, buffer.data());
             f.set_directory(data);
@@ -212,10 +214,10 @@ TEST_F(Install, HotJournalsAreRolledBackNeverRemoved) {
         sqlite3* db = nullptr;
         sqlite3_open(dat.c_str(), &db);
         const std::string k1 = rt::key_file_path(gradio_layout(), data, 1).string();
-        const std::string sql =
-            "PRAGMA cache_size=1; ATTACH '" + k1 + "' AS k1; PRAGMA k1.cache_size=1; BEGIN;"
-            "UPDATE records SET NOMBRES = 'CHANGED ' || pos;"
-            "UPDATE k1.entries SET pos = pos + 1000;";
+        const std::string sql = "PRAGMA cache_size=1; ATTACH '" + k1 +
+                                "' AS k1; PRAGMA k1.cache_size=1; BEGIN;"
+                                "UPDATE records SET NOMBRES = 'CHANGED ' || pos;"
+                                "UPDATE k1.entries SET pos = pos + 1000;";
         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         ::kill(::getpid(), SIGKILL);  // mid-transaction, pages already spilled into the files
     }
@@ -224,7 +226,8 @@ TEST_F(Install, HotJournalsAreRolledBackNeverRemoved) {
     ASSERT_TRUE(fs::exists(fs::path(dat) += "-journal"));
     // A multi-file journal that no journal names is left beside them, as a crash at commit does.
     tools_test::write_text(data / "GRADIO.DAT-mj5E6F7A8B9", "orphan");
-    const std::string key_journal = rt::key_file_path(gradio_layout(), data, 1).string() + "-journal";
+    const std::string key_journal =
+        rt::key_file_path(gradio_layout(), data, 1).string() + "-journal";
     // The key file's journal never had its header written (no page of it reached the file):
     // SQLite ignores it, and so may the multi-file journal's removal; it goes with the next write.
     std::vector<std::string> expected = listing;

@@ -41,7 +41,8 @@ TEST(NamesInMessages, AFailedStagingNamesTheDataFileNotItsTemporaryName) {
     std::ostringstream err;
     auto* old = std::cerr.rdbuf(err.rdbuf());
     staging.abandon(gradio_layout(), failed, {});
-    EXPECT_FALSE(staging.install(estadist_layout()));  // nothing staged to install
+    const rt::FileLayout* const stats[] = {&estadist_layout()};
+    EXPECT_FALSE(staging.install(stats));  // nothing staged to install
     std::cerr.rdbuf(old);
     EXPECT_NE(err.str().find("GRADIO.DAT: DISK FULL (GRADIO.DAT: database or disk is full)"),
               std::string::npos)

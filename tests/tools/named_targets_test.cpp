@@ -1,0 +1,149 @@
+// The tool writes only where it is told: into devices and FIFOs straight, through symbolic
+// links (the link stays, its target changes), and renames only over regular files; a closed
+// pipe is an error it survives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "data/records.h"
+#include "runtime/isam/bulk.h"
+#include "runtime/isam/fixture.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools_test::files_in;
+using tools_test::read_text;
+using tools_test::run;
+using tools_test::write_text;
+
+class NamedTargets : public ::testing::Test {
+  protected:
+    rt::TempDir tmp;
+    fs::path data = tmp.path() / "data";
+    void SetUp() override {
+        ASSERT_EQ(run({"demo", "--dir", data.string(), "--operators", "30"}).code, 0);
+    }
+    std::string exported() {
+        const fs::path p = tmp.path() / "plain.csv";
+        EXPECT_EQ(run({"export", "--dir", data.string(), "--guide", p.string()}).code, 0);
+        return read_text(p);
+    }
+    bool is_link(const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }
+};
+
+TEST_F(NamedTargets, ExportWritesThroughALinkAndKeepsIt) {
+    const std::string csv = exported();
+    fs::create_directory(tmp.path() / "real");
+    const fs::path target = tmp.path() / "real" / "guide.csv";
+    write_text(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = tmp.path() / "guide.csv";
+    fs::create_symlink(target, link);
+    const fs::path dangling = tmp.path() / "later.csv";
+    fs::create_symlink(tmp.path() / "real" / "later.csv", dangling);
+
+    ASSERT_EQ(run({"export", "--dir", data.string(), "--guide", link.string()}).code, 0);
+    ASSERT_EQ(run({"export", "--dir", data.string(), "--guide", dangling.string()}).code, 0);
+    EXPECT_TRUE(is_link(link));
+    EXPECT_TRUE(is_link(dangling));
+    EXPECT_TRUE(read_text(target) == csv);
+    EXPECT_TRUE(read_text(tmp.path() / "real" / "later.csv") == csv);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(files_in(tmp.path() / "real"), (std::vector<std::string>{"guide.csv", "later.csv"}));
+}
+
+TEST_F(NamedTargets, ExportWritesStraightIntoAFifo) {
+    const std::string csv = exported();
+    const fs::path fifo = tmp.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] { return read_text(fifo); });
+    const auto r = run({"export", "--dir", data.string(), "--guide", fifo.string()});
+    // A tool that never opened the FIFO leaves the reader waiting: let it go.
+    if (reader.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(reader.get() == csv);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced by a file";
+    EXPECT_EQ(files_in(tmp.path()), (std::vector<std::string>{"data", "pipe", "plain.csv"}));
+}
+
+TEST_F(NamedTargets, RebuildAndImportKeepLinkedDataAndKeyFiles) {
+    // The guide's data file and two of its key files live elsewhere, linked into the folder.
+    const fs::path store = tmp.path() / "store";
+    fs::create_directory(store);
+    std::vector<fs::path> linked = {rt::data_file_path(gradio_layout(), data),
+                                    rt::key_file_path(gradio_layout(), data, GRA_KEY_SENAL),
+                                    rt::key_file_path(gradio_layout(), data, GRA_KEY_ZONA)};
+    for (const fs::path& p : linked) {
+        fs::rename(p, store / p.filename());
+        fs::create_symlink(store / p.filename(), p);
+    }
+    const std::string before = exported();
+
+    fs::remove(store / linked[1].filename());  // a key file lost behind its link
+    auto r = run({"rebuild", "--dir", data.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const fs::path& p : linked) EXPECT_TRUE(is_link(p)) << p;
+    EXPECT_TRUE(fs::exists(store / linked[1].filename()));
+    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 0);
+
+    const fs::path csv = tmp.path() / "new.csv";
+    write_text(csv, "SENAL,ZONA,SUFIJO\nQA1A,1,A\nQA2B,2,B\n");
+    r = run({"import", "--dir", data.string(), "--replace", "--guide", csv.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const fs::path& p : linked) EXPECT_TRUE(is_link(p)) << p;
+    r = run({"check", "--dir", data.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(exported(), before);
+    // Nothing staged is left beside the link targets either.
+    EXPECT_EQ(files_in(store),
+              (std::vector<std::string>{"GRADIO.DAT", "GRADIO.K01", "GRADIO.K07"}));
+}
+
+// Runs the tool binary with its standard output and error going into a pipe nobody reads.
+int run_into_closed_pipe(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    ::close(fds[0]);  // the reader has gone before the first write
+    const pid_t child = fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(NamedTargets, AClosedPipeIsAnErrorNotTheEnd) {
+    const fs::path csv = tmp.path() / "new.csv";
+    write_text(csv, "SENAL,ZONA,SUFIJO\nQA1A,1,A\n");
+    int status = run_into_closed_pipe(
+        {GUIARADIO_DATA, "import", "--dir", data.string(), "--replace", "--guide", csv.string()});
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 0);
+    status =
+        run_into_closed_pipe({GUIARADIO_DATA, "export", "--dir", data.string(), "--guide", "-"});
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
