@@ -53,8 +53,9 @@ int demo_command(std::span<const std::string> args) {
     const std::filesystem::path dir = opts->get("dir", ".");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-        report(cmd, "cannot create folder '" + dir.string() + "'");
+    if (std::error_code is_dir_ec; !std::filesystem::is_directory(dir, is_dir_ec)) {
+        report(cmd, "cannot create folder '" + dir.string() +
+                        "': " + (ec ? ec.message() : std::string("it is not a folder")));
         return kExitDataProblem;
     }
     if (!recover(cmd, dir)) return kExitDataProblem;

@@ -4,6 +4,8 @@
 #include "tools/import_table.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -63,7 +65,7 @@ StagedTable stage_table(std::string_view cmd, const rt::FileLayout& layout, cons
     StagedTable out;
     std::ifstream in(csv, std::ios::binary);
     if (!in) {
-        report(cmd, "cannot open '" + csv + "'");
+        report(cmd, "cannot open '" + csv + "': " + std::strerror(errno));
         return out;
     }
     // More reasons than the log shows are only counted.

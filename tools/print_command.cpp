@@ -68,7 +68,7 @@ int print_command(std::span<const std::string> args) {
         name = opts->get("output");
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
-            report(cmd, name + ": " + std::strerror(errno));
+            report(cmd, "cannot create '" + name + "': " + std::strerror(errno));
             GRADIO.close();
             FECHA.close();
             return kExitDataProblem;

@@ -9,6 +9,7 @@
 #include "product/version.h"
 #include "runtime/isam/fixture.h"
 #include "tests/tools/tool_run.h"
+#include "tools/commands.h"
 #include "tools/data_files.h"
 
 namespace {
@@ -32,6 +33,36 @@ TEST(NamesInMessages, ExportNamesTheFileAskedFor) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find(".part"), std::string::npos) << r.err;
+}
+
+// A file the tool cannot open or create is named, quoted, with the system's reason.
+TEST(NamesInMessages, FilesThatCannotBeOpenedOrCreatedWithTheReason) {
+    rt::TempDir dir;
+    const std::string d = dir.path().string();
+    ASSERT_EQ(run({"demo", "--dir", d, "--operators", "3"}).code, 0);
+    const std::string missing = d + "/missing/x";
+    tools_test::write_text(dir.path() / "plain", "");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"import", "--dir", d, "--guide", missing, "--replace"},
+         "import: cannot open '" + missing + "': No such file or directory"},
+        {{"print", "--dir", d, "--output", missing},
+         "print: cannot create '" + missing + "': No such file or directory"},
+        {{"export", "--dir", d, "--stats", missing},
+         "export: cannot create '" + missing + "': No such file or directory"},
+        {{"demo", "--dir", d + "/plain/sub"},
+         "demo: cannot create folder '" + d + "/plain/sub': Not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream err;
+        auto* old = std::cerr.rdbuf(err.rdbuf());
+        const int code = tools::run_tool(c.args);
+        std::cerr.rdbuf(old);
+        EXPECT_EQ(code, 1) << c.message;
+        EXPECT_NE(err.str().find("guiaradio-data " + c.message), std::string::npos) << err.str();
+    }
 }
 
 TEST(NamesInMessages, AFailedStagingNamesTheDataFileNotItsTemporaryName) {
