@@ -346,73 +346,110 @@ void compare_entries(sqlite3* db, const FileLayout& layout, int key, const std::
 
 }  // namespace
 
+namespace {
+
+// What one member file (key file or search index) shows: what is always said (missing,
+// unreadable, damaged), and how it differs from the data, which counts only when the data file
+// is sound.
+struct MemberReport {
+    std::vector<std::string> always, compared;
+};
+
+// Checks member `m` (1-based: the key files, then the search index) at `p` through a connection
+// of its own on the data file at `data` (writable when `ro` is false: the search index's own
+// comparison runs as a write), which the caller keeps from changing.
+MemberReport check_member(const FileLayout& layout, const fs::path& data, bool ro,
+                          const isam::DataMeta& meta, int m, const fs::path& p) {
+    MemberReport r;
+    const bool index = m > static_cast<int>(layout.keys.size());  // after the key files
+    const std::string file = p.filename().string();
+    if (!file_exists(p)) {
+        r.always.push_back(file + ": missing");
+        return r;
+    }
+    Db db;
+    int rc = db.open(data.string(), ro);
+    Status s = rc == SQLITE_OK ? isam::register_key_function(db.get(), layout)
+                               : isam::sqlite_status(rc, nullptr, data.filename().string());
+    const std::string schema = std::string("k").append(std::to_string(m));
+    if (s.ok()) s = isam::attach_key_file(db.get(), p, schema, ro);
+    if (!s.ok()) {
+        r.always.push_back(file + ": cannot be read: " + s.detail);
+        return r;
+    }
+    const std::vector<std::string> damage = isam::file_damage(db.get(), schema, p);
+    for (const std::string& why : damage) r.always.push_back(file + ": damaged: " + why);
+    if (!damage.empty()) return r;
+    std::string why;
+    auto state = index ? isam::inspect_search_file(db.get(), schema, layout, meta, why)
+                       : isam::inspect_key_file(db.get(), schema, layout, m, meta, why);
+    if (state == isam::KeyFileState::Invalid) {
+        r.compared.push_back(
+            file + ": not a valid " +
+            (index ? std::string("search index") : "key file of " + layout.keys[m - 1].name) +
+            ": " + why);
+        return r;
+    }
+    if (state == isam::KeyFileState::Stale) r.compared.push_back(file + ": stale: " + why);
+    if (index)
+        isam::compare_search(db.get(), layout, schema, file, r.compared);
+    else
+        compare_entries(db.get(), layout, m, schema, file, r.compared);
+    return r;
+}
+
+}  // namespace
+
 CheckResult check_file(const FileLayout& layout, const std::filesystem::path& dir) {
     CheckResult out;
     Db db;
     isam::DataMeta meta;
     bool ro = true;
     out.status = open_for_reading(db, layout, dir, meta, &ro);
-    if (out.status.ok()) out.status = isam::register_key_function(db.get(), layout);
     if (!out.status.ok()) return out;
-    // Damage first: keys compared with a damaged data file say nothing.
-    bool data_damaged = false;
-    for (std::string& why : isam::file_damage(db.get(), "main", data_file_path(layout, dir))) {
-        out.problems.push_back("damaged: " + why);
-        data_damaged = true;
-    }
-    for (std::string& why : isam::record_damage(db.get(), layout)) {
-        out.problems.push_back(std::move(why));
-        data_damaged = true;
-    }
+    // A member's part of an interrupted write is rolled back first, through this connection,
+    // which can write when the files allow, before the members are read through connections of
+    // their own.
     const std::vector<fs::path> members = member_file_paths(layout, dir);
-    const int nkeys = static_cast<int>(layout.keys.size());
-    for (int m = 1; m <= static_cast<int>(members.size()); ++m) {
-        const fs::path& p = members[m - 1];
-        const bool index = m > nkeys;  // the search index follows the key files
-        std::string file = p.filename().string();
-        if (!file_exists(p)) {
-            out.problems.push_back(file + ": missing");
-            continue;
+    if (!ro) {
+        for (const fs::path& p : members) {
+            if (!file_exists(p) || !isam::attach_key_file(db.get(), p, "m", false).ok()) continue;
+            db.exec("SELECT count(*) FROM m.sqlite_schema");
+            db.exec("DETACH m");
         }
-        std::string schema = std::string("k").append(std::to_string(m));
-        // Writable when possible, so that a member's part of an interrupted write is rolled
-        // back before it is compared.
-        Status s = isam::attach_key_file(db.get(), p, schema, ro);
-        if (!s.ok()) {
-            out.problems.push_back(file + ": cannot be read: " + s.detail);
-            continue;
+    }
+    // A read transaction throughout keeps every writer out, so each member is compared with the
+    // same data.
+    int rc = db.exec("BEGIN");
+    if (rc == SQLITE_OK)
+        out.status = isam::read_data_meta(db.get(), layout, meta);
+    else
+        out.status = isam::sqlite_status(rc, db.get());
+    if (!out.status.ok()) return out;
+    // The data file's damage and every member at once, a few at a time: each is a pass of its
+    // own over its file (and, for a member, over the data's entries, sorted).
+    const fs::path data = data_file_path(layout, dir);
+    std::vector<std::string> data_damage;
+    std::vector<MemberReport> reports(members.size());
+    isam::run_in_parallel(members.size() + 1, [&](std::size_t i) {
+        if (i > 0) {
+            reports[i - 1] =
+                check_member(layout, data, ro, meta, static_cast<int>(i), members[i - 1]);
+            return;
         }
-        const std::vector<std::string> damage = isam::file_damage(db.get(), schema, p);
-        for (const std::string& why : damage) out.problems.push_back(file + ": damaged: " + why);
-        if (!damage.empty() || data_damaged) {
-            db.exec("DETACH " + schema);
-            continue;
-        }
-        std::string why;
-        auto state = index ? isam::inspect_search_file(db.get(), schema, layout, meta, why)
-                           : isam::inspect_key_file(db.get(), schema, layout, m, meta, why);
-        auto compare = [&] {
-            if (index)
-                isam::compare_search(db.get(), layout, schema, file, out.problems);
-            else
-                compare_entries(db.get(), layout, m, schema, file, out.problems);
-        };
-        switch (state) {
-            case isam::KeyFileState::Invalid:
-                out.problems.push_back(file + ": not a valid " +
-                                       (index ? std::string("search index")
-                                              : "key file of " + layout.keys[m - 1].name) +
-                                       ": " + why);
-                break;
-            case isam::KeyFileState::Stale:
-                out.problems.push_back(file + ": stale: " + why);
-                compare();
-                break;
-            default:
-                compare();
-                break;
-        }
-        db.exec("DETACH " + schema);
+        for (std::string& why : isam::file_damage(db.get(), "main", data))
+            data_damage.push_back("damaged: " + why);
+        for (std::string& why : isam::record_damage(db.get(), layout))
+            data_damage.push_back(std::move(why));
+    });
+    db.exec("COMMIT");
+    // Damage first: keys compared with a damaged data file say nothing.
+    const bool data_damaged = !data_damage.empty();
+    out.problems = std::move(data_damage);
+    for (MemberReport& r : reports) {
+        for (std::string& p : r.always) out.problems.push_back(std::move(p));
+        if (!data_damaged)
+            for (std::string& p : r.compared) out.problems.push_back(std::move(p));
     }
     return out;
 }

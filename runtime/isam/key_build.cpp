@@ -262,24 +262,28 @@ Status KeyFileSet::add(const unsigned char* record, std::int64_t pos, std::int64
     return {};
 }
 
-Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) {
-    const std::size_t keys = builders_.size();
-    const std::size_t n = keys + (index_temp_.empty() ? 0 : 1);
-    std::vector<Status> results(n);
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& task) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
-            results[i] = i < keys ? finish(*builders_[i])
-                                  : build_index(layout_, index_temp_, index_data_, index_meta_);
-        }
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) task(i);
     };
-    // Each key sorts in its own bounded memory, so a few run at once.
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers = std::min<std::size_t>({hw, 4u, n});
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < workers; ++i) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) {
+    const std::size_t keys = builders_.size();
+    const std::size_t n = keys + (index_temp_.empty() ? 0 : 1);
+    std::vector<Status> results(n);
+    // Each key sorts in its own bounded memory, so a few run at once.
+    run_in_parallel(n, [&](std::size_t i) {
+        results[i] = i < keys ? finish(*builders_[i])
+                              : build_index(layout_, index_temp_, index_data_, index_meta_);
+    });
     for (const Status& r : results)
         if (!r.ok()) return r;  // the first failing key in declaration order
     return {};

@@ -83,6 +83,9 @@ class KeyFileBuilder {
     bool any_added_ = false;
 };
 
+// Runs task(0) .. task(n - 1), at most four at once, in threads of their own and the caller's.
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& task);
+
 // Every member file of one data file in the making (its key files and, when the layout has one,
 // its search index): each written under a temporary name of its own (temp_path_for), then
 // renamed to its name followed by `name_suffix` once all are complete.
