@@ -72,7 +72,7 @@ std::string data_entries_sql(const FileLayout& layout, int key, const std::strin
     std::string args = std::to_string(key);
     for (int c : layout.keys[key - 1].components)
         args.append(",").append(sql_ident(layout.fields[c].name));
-    return "SELECT key_bytes(" + args + ") AS k, pos, pos FROM " + sql_ident(schema) +
+    return "SELECT key_bytes(" + args + ") AS k, pos FROM " + sql_ident(schema) +
            ".records ORDER BY k, pos";
 }
 
@@ -87,6 +87,7 @@ Status for_each_sorted_entry(
     Stmt& st, sqlite3* db, const FileLayout& layout, int key, const DuplicateSink& dup,
     const std::function<Status(std::string_view k, std::int64_t pos)>& visit) {
     const bool unique = layout.keys[key - 1].unique;
+    const bool tagged = sqlite3_column_count(st.get()) > 2;
     Duplicate d;  // d.key, first_pos and first_tag: the first entry of the current value
     bool have_first = false;
     int rc;
@@ -97,13 +98,13 @@ Status for_each_sorted_entry(
         if (have_first && k == d.key) {
             if (unique) {
                 d.pos = pos;
-                d.tag = st.int64(2);
+                d.tag = tagged ? st.int64(2) : pos;
                 if (!dup || !dup(d)) return duplicate_status(layout, key, d);
             }
         } else {
             d.key.assign(k);
             d.first_pos = pos;
-            d.first_tag = st.int64(2);
+            d.first_tag = tagged ? st.int64(2) : pos;
             have_first = true;
         }
         Status s = visit(k, pos);
@@ -136,32 +137,60 @@ Status KeyFileBuilder::create(const std::filesystem::path& path) {
     return rc == SQLITE_OK ? Status{} : failed(rc);
 }
 
-Status KeyFileBuilder::add(std::string_view k, std::int64_t pos, std::int64_t tag) {
+Status KeyFileBuilder::flush_added() {
+    if (batch_rows_ == 0) return {};
     if (!any_added_) {
-        // A temporary table, in a file SQLite deletes itself: nothing is left behind.
-        int rc = db_.exec("CREATE TEMP TABLE pending(k BLOB, pos INTEGER, tag INTEGER); BEGIN");
+        // A temporary table, in a file SQLite deletes itself: nothing is left behind. Its rowid
+        // is the record position, so a duplicate's tag is found by position.
+        int rc = db_.exec(
+            "CREATE TEMP TABLE pending(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, tag INTEGER);"
+            "BEGIN");
         if (rc != SQLITE_OK) return failed(rc);
-        pending_ = Stmt(db_.get(), "INSERT INTO temp.pending VALUES(?1, ?2, ?3)");
-        if (!pending_.ok()) return failed(pending_.rc());
         any_added_ = true;
     }
-    pending_.bind_blob(1, k).bind(2, pos).bind(3, tag);
-    int rc = pending_.step();
-    pending_.reset();
+    // Entries go in batches, one statement for many rows: a statement run per entry would
+    // cost more than the entry.
+    Stmt& st = batch_rows_ == kBatchRows ? batch_full_ : batch_last_;
+    if (!st.ok()) {
+        std::string sql = "INSERT INTO temp.pending(pos, k, tag) VALUES";
+        for (std::size_t i = 0; i < batch_rows_; ++i) sql += i == 0 ? "(?,?,?)" : ",(?,?,?)";
+        st = Stmt(db_.get(), sql);
+        if (!st.ok()) return failed(st.rc());
+    }
+    for (std::size_t i = 0; i < batch_rows_; ++i) {
+        const auto col = static_cast<int>(3 * i);
+        st.bind(col + 1, batch_pos_[i])
+            .bind_blob(col + 2, std::string_view(batch_keys_).substr(batch_at_[i], batch_len_[i]))
+            .bind(col + 3, batch_tag_[i]);
+    }
+    int rc = st.step();
+    st.reset();
+    if (batch_rows_ != kBatchRows) batch_last_ = Stmt();  // the next short batch differs
+    batch_rows_ = 0;
+    batch_keys_.clear();
     return rc == SQLITE_DONE ? Status{} : failed(rc);
 }
 
+Status KeyFileBuilder::add(std::string_view k, std::int64_t pos, std::int64_t tag) {
+    batch_at_[batch_rows_] = batch_keys_.size();
+    batch_len_[batch_rows_] = k.size();
+    batch_pos_[batch_rows_] = pos;
+    batch_tag_[batch_rows_] = tag;
+    batch_keys_.append(k);
+    ++batch_rows_;
+    return batch_rows_ == kBatchRows ? flush_added() : Status{};
+}
+
 Status KeyFileBuilder::finish_added(const DataMeta& meta, const DuplicateSink& dup) {
-    pending_ = Stmt();
+    Status s = flush_added();
+    if (!s.ok()) return s;
+    batch_full_ = Stmt();
     if (!any_added_) {
         int rc = db_.exec("BEGIN");
         if (rc != SQLITE_OK) return failed(rc);
-        Stmt none;
-        return write_sorted(none, meta, dup);
+        return write_sorted("", meta, dup);
     }
-    Stmt source(db_.get(), "SELECT k, pos, tag FROM temp.pending ORDER BY k, pos");
-    if (!source.ok()) return failed(source.rc());
-    return write_sorted(source, meta, dup);
+    return write_sorted("SELECT k, pos FROM temp.pending ORDER BY k, pos", meta, dup);
 }
 
 Status KeyFileBuilder::finish_from_data(const std::filesystem::path& data_path,
@@ -176,27 +205,22 @@ Status KeyFileBuilder::finish_from_data(const std::filesystem::path& data_path,
     if (!s.ok()) return s;
     rc = db_.exec("BEGIN");
     if (rc != SQLITE_OK) return failed(rc);
-    Stmt source(db_.get(), data_entries_sql(layout_, key_, "d"));
-    if (!source.ok()) return failed(source.rc());
-    return write_sorted(source, meta, dup);
+    return write_sorted(data_entries_sql(layout_, key_, "d"), meta, dup);
 }
 
-Status KeyFileBuilder::write_sorted(Stmt& source, const DataMeta& meta, const DuplicateSink& dup) {
+Status KeyFileBuilder::write_sorted(const std::string& source, const DataMeta& meta,
+                                    const DuplicateSink& dup) {
     sqlite3* db = db_.get();
+    if (!source.empty()) {
+        // One statement from the sorter into the file: rows arrive in order, so each lands after
+        // the last without a search from the root. OR IGNORE drops the blank entries (NULL key
+        // bytes refused by NOT NULL); (key bytes, position) cannot repeat.
+        int rc = db_.exec("INSERT OR IGNORE INTO main.entries " + source);
+        if (rc != SQLITE_OK) return failed(rc);
+        Status s = find_duplicates(dup);
+        if (!s.ok()) return s;
+    }
     {
-        Stmt ins(db, "INSERT INTO main.entries VALUES(?1, ?2)");
-        if (!ins.ok()) return failed(ins.rc());
-        if (source.ok()) {
-            Status s = for_each_sorted_entry(source, db, layout_, key_, dup,
-                                             [&](std::string_view k, std::int64_t pos) {
-                                                 ins.bind_blob(1, k).bind(2, pos);
-                                                 int rc = ins.step();
-                                                 ins.reset();
-                                                 return rc == SQLITE_DONE ? Status{} : failed(rc);
-                                             });
-            if (!s.ok()) return s;
-        }
-        source = Stmt();
         Stmt m(db, "INSERT INTO main.keymeta VALUES(?1, ?2, ?3)");
         if (!m.ok()) return failed(m.rc());
         m.bind_text(1, key_definition(layout_, key_)).bind(2, meta.data_id).bind(3, meta.counter);
@@ -209,22 +233,32 @@ Status KeyFileBuilder::write_sorted(Stmt& source, const DataMeta& meta, const Du
     return sync_path(path_);
 }
 
-KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix)
-    : layout_(layout), dir_(std::move(dir)), suffix_(std::move(name_suffix)) {
-    for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
-        // Beside the file a link points to, so that the link stays and the rename stays within
-        // one file system.
-        temps_.push_back(temp_path_for(staged_path(key_file_path(layout, dir_, key), suffix_)));
-        builders_.push_back(std::make_unique<KeyFileBuilder>(layout, key));
+Status KeyFileBuilder::find_duplicates(const DuplicateSink& dup) {
+    if (!layout_.keys[key_ - 1].unique) return {};
+    sqlite3* db = db_.get();
+    Stmt st(db, "SELECT k, pos FROM main.entries ORDER BY k, pos");
+    if (!st.ok()) return failed(st.rc());
+    Stmt tag;
+    if (any_added_) {
+        tag = Stmt(db, "SELECT tag FROM temp.pending WHERE pos=?1");
+        if (!tag.ok()) return failed(tag.rc());
     }
-    if (layout.search != nullptr) {
-        index_temp_ = temp_path_for(staged_path(search_file_path(layout, dir_), suffix_));
-    }
-}
-
-void KeyFileSet::index_from(std::filesystem::path data_path, const DataMeta& meta) {
-    index_data_ = std::move(data_path);
-    index_meta_ = meta;
+    auto tag_of = [&](std::int64_t pos) {
+        if (!tag.ok()) return pos;
+        tag.bind(1, pos);
+        std::int64_t t = tag.step() == SQLITE_ROW ? tag.int64(0) : pos;
+        tag.reset();
+        return t;
+    };
+    return for_each_sorted_entry(
+        st, db, layout_, key_,
+        [&](const Duplicate& d) {
+            Duplicate named = d;
+            named.first_tag = tag_of(d.first_pos);
+            named.tag = tag_of(d.pos);
+            return dup && dup(named);
+        },
+        [](std::string_view, std::int64_t) { return Status{}; });
 }
 
 namespace {
@@ -244,6 +278,24 @@ Status build_index(const FileLayout& layout, const std::filesystem::path& path,
 }
 
 }  // namespace
+
+KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix)
+    : layout_(layout), dir_(std::move(dir)), suffix_(std::move(name_suffix)) {
+    for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
+        // Beside the file a link points to, so that the link stays and the rename stays within
+        // one file system.
+        temps_.push_back(temp_path_for(staged_path(key_file_path(layout, dir_, key), suffix_)));
+        builders_.push_back(std::make_unique<KeyFileBuilder>(layout, key));
+    }
+    if (layout.search != nullptr) {
+        index_temp_ = temp_path_for(staged_path(search_file_path(layout, dir_), suffix_));
+    }
+}
+
+void KeyFileSet::index_from(std::filesystem::path data_path, const DataMeta& meta) {
+    index_data_ = std::move(data_path);
+    index_meta_ = meta;
+}
 
 Status KeyFileSet::create() {
     for (std::size_t i = 0; i < builders_.size(); ++i) {

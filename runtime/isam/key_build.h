@@ -26,8 +26,8 @@ namespace rt::isam {
 // (1-based) of `layout` for those column values, exactly as key_bytes() gives them for the
 // record that load_fields() would fill; NULL when every component is blank.
 Status register_key_function(sqlite3* db, const FileLayout& layout);
-// SELECT of key `key`'s entries (key bytes, position, position) from `schema`.records in
-// (key bytes, position) order, blank entries (NULL key bytes) first. Needs the function above.
+// SELECT of key `key`'s entries (key bytes, position) from `schema`.records in (key bytes,
+// position) order, blank entries (NULL key bytes) first. Needs the function above.
 std::string data_entries_sql(const FileLayout& layout, int key, const std::string& schema);
 
 // One entry of a unique key that holds a value already held by an entry before it. The tags are
@@ -44,7 +44,8 @@ using DuplicateSink = std::function<bool(const Duplicate&)>;
 // Error 40 naming the two records of a duplicate: "KEY_X: records 3 and 7 both hold 'A'".
 Status duplicate_status(const FileLayout& layout, int key, const Duplicate& d);
 
-// Reads sorted (key bytes, position, tag) rows from `st` and calls `visit` with each non-blank
+// Reads sorted (key bytes, position[, tag]) rows from `st` (the tag is the position when the
+// statement has no third column) and calls `visit` with each non-blank
 // one; for a unique key, `dup` with each duplicate first (stopping when it returns false).
 // Returns the first reading failure, or 40 for the first duplicate when `dup` stopped.
 Status for_each_sorted_entry(
@@ -72,15 +73,27 @@ class KeyFileBuilder {
                             const DuplicateSink& dup);
 
   private:
-    Status write_sorted(Stmt& source, const DataMeta& meta, const DuplicateSink& dup);
+    static constexpr std::size_t kBatchRows = 100;
+    Status flush_added();
+    // Fills the entries from the SELECT `source` of (key bytes or NULL, position) in order
+    // (none when empty), looks for duplicates, stamps the file with `meta`, syncs and closes.
+    Status write_sorted(const std::string& source, const DataMeta& meta, const DuplicateSink& dup);
+    // For a unique key: `dup` with each duplicate among the entries written (the tags of the
+    // entries added, or the positions); 40 for the first one when `dup` stops.
+    Status find_duplicates(const DuplicateSink& dup);
     Status failed(int rc);
 
     const FileLayout& layout_;
     int key_;
     std::filesystem::path path_;
     Db db_;
-    Stmt pending_;  // INSERT into the temporary table of added entries
     bool any_added_ = false;
+    // Entries added but not yet in the temporary table, and the statements that put them there.
+    std::size_t batch_rows_ = 0;
+    std::string batch_keys_;
+    std::size_t batch_at_[kBatchRows] = {}, batch_len_[kBatchRows] = {};
+    std::int64_t batch_pos_[kBatchRows] = {}, batch_tag_[kBatchRows] = {};
+    Stmt batch_full_, batch_last_;
 };
 
 // Runs task(0) .. task(n - 1), at most four at once, in threads of their own and the caller's.
