@@ -69,7 +69,8 @@ GradioRecord guide_record(std::int64_t i) {
     GradioRecord r{};
     std::uint64_t h = mix(static_cast<std::uint64_t>(i) + 1);
     // Zone and suffix from i itself, so they never repeat even with a-z folded: 10 zones x 68^3
-    // suffixes of printable ASCII without lower-case letters.
+    // suffixes of printable ASCII without lower-case letters; past those 3 144 320 operators the
+    // zones go on with 'A', 'B', ... ten at a time (past 'Z' the signs after it, never a-z).
     static const std::string digits = [] {
         std::string d;
         for (char c = '!'; c <= '~'; ++c)
@@ -77,7 +78,9 @@ GradioRecord guide_record(std::int64_t i) {
         return d;
     }();
     const auto base = static_cast<std::int64_t>(digits.size());
-    std::string zone(1, static_cast<char>('0' + i % 10));
+    const std::int64_t round = i / (10 * base * base * base);
+    std::string zone(
+        1, static_cast<char>(round == 0 ? '0' + i % 10 : 'A' + (round - 1) * 10 + i % 10));
     std::int64_t s = i / 10;
     std::string suffix;
     for (int d = 0; d < 3; ++d, s /= base) suffix += digits[static_cast<std::size_t>(s % base)];
