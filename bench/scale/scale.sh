@@ -27,18 +27,20 @@ for f in "$TOOL" "$GEN"; do
 done
 command -v sqlite3 >/dev/null || { echo "scale.sh: sqlite3 missing" >&2; exit 2; }
 
-# measure NAME CMD...: runs CMD under GNU time; sets T (seconds) and M (peak MB).
+# measure NAME CMD...: runs CMD under GNU time; sets T (seconds, with "failed" when CMD failed:
+# see NAME.log) and M (peak MB).
 measure() {
     name=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$ROOT/time.out" "$@" >"$ROOT/$name.log" 2>&1 || true
+    failed=""
+    /usr/bin/time -f "%e %M" -o "$ROOT/time.out" "$@" >"$ROOT/$name.log" 2>&1 || failed=" failed"
     # The last line: GNU time puts a line about a non-zero exit status before it.
-    T=$(tail -n 1 "$ROOT/time.out" | cut -d' ' -f1)
+    T=$(tail -n 1 "$ROOT/time.out" | cut -d' ' -f1)$failed
     M=$(tail -n 1 "$ROOT/time.out" | awk '{ printf "%.0f", $2 / 1024 }')
 }
 
 row() {  # row N OPERATION: prints one table row from the figures set by two measure calls
-    ratio=$(awk -v a="$1" -v b="$3" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    ratio=$(awk -v a="${1% failed}" -v b="${3% failed}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
     echo "| $N | $OP | $1 s, $2 MB | $3 s, $4 MB | $ratio |"
 }
 
@@ -54,7 +56,9 @@ for N in "$@"; do
     plain=$dir/plain.db
 
     OP=import
-    measure import "$TOOL" import --dir "$dir/guide" --guide "$csv" --date 2026-12-20 --replace
+    printf 'CAMPO2,TOTAL\nNORTE,1\n' >"$dir/stats.csv"
+    measure import "$TOOL" import --dir "$dir/guide" --guide "$csv" --stats "$dir/stats.csv" \
+        --date 2026-12-20 --replace
     t1=$T m1=$M
     rm -f "$plain"
     measure import-baseline sqlite3 "$plain" ".mode csv" ".import $csv records" "$INDEXES"
@@ -70,7 +74,7 @@ for N in "$@"; do
     measure check "$TOOL" check --dir "$dir/guide"
     t1=$T m1=$M
     measure check-baseline sh -c 'for f in "$1"/GRADIO.DAT "$1"/GRADIO.K0?; do
-        sqlite3 "$f" "PRAGMA integrity_check" || exit 1; done' sh "$dir/guide"
+        [ -f "$f" ] && sqlite3 "$f" "PRAGMA integrity_check" || exit 1; done' sh "$dir/guide"
     row "$t1" "$m1" "$T" "$M"
     OP="check (vs the indexed table)"
     measure check-table sqlite3 "$plain" "PRAGMA integrity_check"
