@@ -1,10 +1,18 @@
 #include "tools/data_files.h"
 
+#include <regex>
+
 #include "runtime/isam/install.h"
 #include "tools/options.h"
 
 namespace tools {
 namespace {
+
+// "GRADIO.K01.4711-0123abcd00.tmp" -> "GRADIO.K01": the tail a temporary name carries.
+std::string without_temp_tails(const std::string& text) {
+    static const std::regex tail(R"(\.[0-9]+-[0-9a-f]{10}\.tmp)");
+    return std::regex_replace(text, tail, "");
+}
 
 // The status with the staging suffix taken out of its texts: a message names the file the user
 // asked for, never the temporary name it is built under.
@@ -18,6 +26,12 @@ rt::Status unstaged(rt::Status s, const std::string& suffix) {
 }
 
 }  // namespace
+
+std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
+    std::string m = layout.dos_name + ": " + without_temp_tails(s.text);
+    if (!s.detail.empty()) m += " (" + without_temp_tails(s.detail) + ")";
+    return m;
+}
 
 bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
                      const std::filesystem::path& dir) {

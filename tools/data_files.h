@@ -17,12 +17,9 @@ inline std::array<const rt::FileLayout*, 3> all_layouts() {
     return {&gradio_layout(), &fecha_layout(), &estadist_layout()};
 }
 
-// "GRADIO.DAT: CREATES DUPLICATE KEY (detail)".
-inline std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
-    std::string m = layout.dos_name + ": " + s.text;
-    if (!s.detail.empty()) m += " (" + s.detail + ")";
-    return m;
-}
+// "GRADIO.DAT: CREATES DUPLICATE KEY (detail)". A file built aside under a temporary name shows
+// as the file it becomes: the user never sees a temporary name.
+std::string describe(const rt::FileLayout& layout, const rt::Status& s);
 
 // The start of every command on the folder `dir`: finishes or undoes an install cut short there
 // and removes what builders killed midway left behind (see runtime/isam/install.h). False, with

@@ -8,6 +8,7 @@
 #include "data/records.h"
 #include "product/version.h"
 #include "runtime/isam/fixture.h"
+#include "runtime/isam/folder_lock.h"
 #include "tests/tools/tool_run.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
@@ -63,6 +64,17 @@ TEST(NamesInMessages, FilesThatCannotBeOpenedOrCreatedWithTheReason) {
         EXPECT_EQ(code, 1) << c.message;
         EXPECT_NE(err.str().find("guiaradio-data " + c.message), std::string::npos) << err.str();
     }
+}
+
+TEST(NamesInMessages, AFileBuiltAsideIsNamedAsTheFileItBecomes) {
+    const std::string k01 = rt::temp_path_for("GRADIO.K01").string();
+    const std::string s01 = rt::temp_path_for("GRADIO.S01").string();
+    const rt::Status s{10, "DISK I/O ERROR", k01 + ": disk I/O error; " + s01};
+    EXPECT_EQ(tools::describe(gradio_layout(), s),
+              "GRADIO.DAT: DISK I/O ERROR (GRADIO.K01: disk I/O error; GRADIO.S01)");
+    const rt::Status plain{40, "CREATES DUPLICATE KEY", "KEY_SENAL: records 1 and 2"};
+    EXPECT_EQ(tools::describe(gradio_layout(), plain),
+              "GRADIO.DAT: CREATES DUPLICATE KEY (KEY_SENAL: records 1 and 2)");
 }
 
 TEST(NamesInMessages, AFailedStagingNamesTheDataFileNotItsTemporaryName) {
