@@ -1,0 +1,211 @@
+// import --replace killed (kill -9) at random moments, again and again, and after each kill what
+// the next user finds: check passes, the guide and statistics export as the old rows or the new
+// ones, the date belongs to the same side, and the program starts to its main menu showing that
+// date.
+//
+// Sizes come from the environment so the same loop runs small in `make test` and large by hand
+// (bench/install/kill_loop.sh):
+//   GUIARADIO_KILL_OPERATORS  operators of the guide (default 100)
+//   GUIARADIO_KILL_ROUNDS     kills that interrupt an import (default 100)
+//   GUIARADIO_KILL_START      start the program after every Nth kill (default 25; 1 = each)
+//   GUIARADIO_KILL_SEED       the random delays' seed (default 1)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/records.h"
+#include "runtime/isam/bulk.h"
+#include "tests/e2e/tmux_harness.h"
+#include "tests/tools/tool_run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+long env_number(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::atol(v) : fallback;
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// One side of the replace: the CSVs import reads and export gives back, and the date.
+struct Side {
+    std::string guide_csv, stats_csv;  // paths
+    std::string guide, stats;          // their bytes
+    std::string date;                  // YYYY-MM-DD
+    std::string menu_date;             // as the main menu shows it
+};
+
+class InstallKill : public ::testing::Test {
+  protected:
+    std::string root_ = e2e::make_temp_dir();
+    std::string dir_ = root_ + "/data";
+    Side sides_[2];
+
+    void TearDown() override { e2e::remove_tree(root_); }
+
+    void tool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{GUIARADIO_DATA};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const e2e::RunResult r = e2e::run(argv);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+
+    // Makes side `i` from a demo guide of `operators`, dated `date`.
+    void make_side(int i, long operators, const std::string& date, const std::string& menu) {
+        const std::string demo = root_ + "/demo" + std::to_string(i);
+        Side& s = sides_[i];
+        s.guide_csv = root_ + "/guide" + std::to_string(i) + ".csv";
+        s.stats_csv = root_ + "/stats" + std::to_string(i) + ".csv";
+        tool({"demo", "--dir", demo, "--operators", std::to_string(operators)});
+        tool({"export", "--dir", demo, "--guide", s.guide_csv, "--stats", s.stats_csv});
+        s.guide = e2e::read_file(s.guide_csv);
+        s.stats = e2e::read_file(s.stats_csv);
+        s.date = date;
+        s.menu_date = menu;
+    }
+
+    std::vector<std::string> import_of(const Side& s) {
+        return {GUIARADIO_DATA, "import",  "--dir",     dir_,     "--replace", "--guide",
+                s.guide_csv,    "--stats", s.stats_csv, "--date", s.date};
+    }
+
+    // Which side the folder holds after the next user has had it: 0, 1, or -1 for a mix. The
+    // tool's own code runs in this process (the same as a run of the binary, without its start).
+    int side_now() {
+        const auto c = tools_test::run({"check", "--dir", dir_});
+        EXPECT_EQ(c.code, 0) << c.err;
+        const std::string g = root_ + "/now_guide.csv", s = root_ + "/now_stats.csv";
+        const auto x = tools_test::run({"export", "--dir", dir_, "--guide", g, "--stats", s});
+        EXPECT_EQ(x.code, 0) << x.err;
+        const std::string guide = e2e::read_file(g), stats = e2e::read_file(s);
+        const std::string date = stored_date(dir_);
+        for (int i = 0; i < 2; ++i) {
+            if (guide == sides_[i].guide && stats == sides_[i].stats && date == day_of(i)) return i;
+        }
+        return -1;
+    }
+
+    static std::string stored_date(const std::string& dir) {
+        std::string date;
+        rt::for_each_record(fecha_layout(), dir, [&](std::int32_t, const void* r) {
+            FechaRecord f;
+            std::memcpy(&f, r, sizeof f);
+            date = std::to_string(f.FECHA.get());
+            return true;
+        });
+        return date;
+    }
+
+    // The day number the import stores for side `i`'s date.
+    std::string day_of(int i) {
+        const std::string probe = root_ + "/probe" + std::to_string(i);
+        if (!fs::exists(probe)) {
+            fs::create_directory(probe);
+            tool({"import", "--dir", probe, "--date", sides_[i].date});
+        }
+        return stored_date(probe);
+    }
+
+    // The program in a terminal of its own, up to its main menu with the side's date.
+    void start_program(int side) {
+        e2e::TmuxSession::Options options;
+        options.cwd = dir_;
+        e2e::TmuxSession session("'" GUIARADIO "'", options);
+        ASSERT_TRUE(session.wait_for("TERMINAR")) << session.screen();
+        EXPECT_NE(session.row(2).find("GUIA DE RADIO AL " + sides_[side].menu_date),
+                  std::string::npos)
+            << session.row(2);
+    }
+};
+
+TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
+    const bool tmux = e2e::tmux_available();  // without it, the program is not started
+    const long operators = env_number("GUIARADIO_KILL_OPERATORS", 100);
+    const long rounds = env_number("GUIARADIO_KILL_ROUNDS", 100);
+    const long start_every = std::max(1L, env_number("GUIARADIO_KILL_START", 25));
+    std::mt19937 rng(static_cast<unsigned>(env_number("GUIARADIO_KILL_SEED", 1)));
+
+    make_side(0, operators, "2026-12-01", " 1/12/2026");
+    make_side(1, operators + 17, "2026-12-15", "15/12/2026");
+    ASSERT_NE(sides_[0].guide, sides_[1].guide);
+    fs::create_directory(dir_);
+    std::vector<std::string> first = import_of(sides_[0]);
+    first.erase(first.begin());
+    tool(first);
+    int side = side_now();
+    ASSERT_EQ(side, 0);
+
+    // How long a whole import takes, so that the kills spread over all of it.
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::string> second = import_of(sides_[1]);
+    second.erase(second.begin());
+    tool(second);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    side = side_now();
+    ASSERT_EQ(side, 1);
+
+    long kills = 0, finished = 0, old_after = 0, new_after = 0;
+    for (long attempt = 0; kills < rounds && attempt < rounds * 4; ++attempt) {
+        const int target = 1 - side;
+        const pid_t pid = spawn(import_of(sides_[target]));
+        ASSERT_GT(pid, 0);
+        std::uniform_int_distribution<long> delay(0, whole + whole / 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (killed)
+            ++kills;
+        else
+            ++finished;
+        const int now = side_now();
+        ASSERT_NE(now, -1) << "after attempt " << attempt << ": a mix of old and new";
+        if (!killed) {
+            EXPECT_EQ(now, target) << "a finished import must have installed";
+        }
+        (now == target ? new_after : old_after) += killed ? 1 : 0;
+        side = now;
+        if (tmux && killed && (kills % start_every == 0 || kills == rounds)) {
+            start_program(side);
+            if (HasFatalFailure() || HasFailure()) return;
+        }
+    }
+    EXPECT_EQ(kills, rounds);
+    std::printf(
+        "%ld kills (%ld left the old guide, %ld the new), %ld imports finished first; "
+        "a whole import took %ld ms\n",
+        kills, old_after, new_after, finished, static_cast<long>(whole / 1000));
+}
+
+}  // namespace
