@@ -98,7 +98,8 @@ void record_warnings(std::int32_t pos, const GradioRecord& r, Collector& out) {
     const std::string zone_suffix = r.ZONA.trimmed() + r.SUFIJO.trimmed();
     if (!r.SENAL.blank() && r.ZONA.blank() && r.SUFIJO.blank()) {
         out.add(kNotListed, where(pos, r) + "in no listing: zone and suffix are blank");
-    } else if (!r.SENAL.blank() && !ends_with_folded(r.SENAL.trimmed(), zone_suffix)) {
+    } else if (!r.SENAL.blank() &&
+               (r.ZONA.blank() || !ends_with_folded(r.SENAL.trimmed(), zone_suffix))) {
         out.add(kCallSignMismatch, where(pos, r) + "call sign does not end with its zone '" +
                                        shown(r.ZONA) + "' and suffix '" + shown(r.SUFIJO) + "'");
     }

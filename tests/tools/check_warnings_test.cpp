@@ -65,7 +65,8 @@ TEST(CheckWarnings, NameEachKindOfRecordThatLooksWrong) {
                        "JOS\x90 PE\xA5"
                        "A"),
                     op("QA6B", "6", "B", "Jose Pena"),
-                    op("QA6C", "6", "C", "Jose Pena")},  // the same spelling again: no warning
+                    op("QA6C", "6", "C", "Jose Pena"),     // the same spelling again: no warning
+                    op("QA7XY", "", "XY", "SIN DIGITO")},  // listed under the blank zone
                    73000);
     const auto r = f.check();
     EXPECT_EQ(r.code, 0) << r.err;
@@ -77,17 +78,19 @@ TEST(CheckWarnings, NameEachKindOfRecordThatLooksWrong) {
         "warning: GRADIO.DAT: record 6 (QA5Q): in no listing: zone and suffix are blank",
         "warning: GRADIO.DAT: record 8 (QA6B): name 'Jose Pena' differs only by case or accents "
         "from 'JOSÉ PEÑA' (record 7)",
-        "5 warnings (the files are sound; --strict makes warnings fail)",
+        "warning: GRADIO.DAT: record 10 (QA7XY): call sign does not end with its zone '' and "
+        "suffix 'XY'",
+        "6 warnings (the files are sound; --strict makes warnings fail)",
     };
     for (const std::string& e : expected) EXPECT_NE(r.err.find(e), std::string::npos) << e;
-    EXPECT_EQ(lines_with(r.err, "warning: "), 5) << r.err;
+    EXPECT_EQ(lines_with(r.err, "warning: "), 6) << r.err;
     EXPECT_EQ(r.err.find("record 1 "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("record 2 "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("record 9 "), std::string::npos) << r.err;
 
     const auto strict = f.check(true);
     EXPECT_EQ(strict.code, 1);
-    EXPECT_NE(strict.err.find("5 warnings (--strict: they count as failures)"), std::string::npos)
+    EXPECT_NE(strict.err.find("6 warnings (--strict: they count as failures)"), std::string::npos)
         << strict.err;
 }
 
