@@ -68,63 +68,91 @@ void TextSearch::set_words(const std::vector<std::string>& words) {
     folded_.clear();
     long_.clear();
     short_.clear();
-    fts_query_.clear();
+    fts_all_.clear();
     for (const std::string& w : words) {
         std::string f = s != nullptr ? s->fold(w) : w;
         if (f.empty()) continue;
         folded_.push_back(f);
         if (characters(f) >= 3) {
-            if (!fts_query_.empty()) fts_query_ += " AND ";
-            fts_query_ += fts_string(f);
+            if (!fts_all_.empty()) fts_all_ += " AND ";
+            fts_all_ += fts_string(f);
             long_.push_back(std::move(f));
         } else {
             short_.push_back(std::move(f));
         }
     }
+    chosen_ = false;
+    few_ = false;
     count_ = -1;
-    long_count_ = -1;
 }
 
-std::int64_t TextSearch::long_matches() {
-    if (long_count_ >= 0 || long_.empty()) return long_count_;
-    std::int64_t n = -1;
-    file_.search_read([&](sqlite3* db, const std::string& schema) {
-        Stmt st(db, "SELECT count(*) FROM " + isam::sql_ident(schema) + ".fts WHERE fts MATCH ?1");
-        if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        st.bind_text(1, fts_query_);
-        return one_number(st, db, n);
-    });
-    if (file_.error_number() == 0) long_count_ = n;
-    return long_count_;
+bool TextSearch::choose() {
+    if (chosen_) return true;
+    std::int64_t fewest = -1;
+    std::size_t rarest = 0;
+    for (std::size_t i = 0; i < long_.size(); ++i) {
+        std::int64_t n = -1;
+        file_.search_read([&](sqlite3* db, const std::string& schema) {
+            // Counting stops past kFewMatches: beyond that only "many" matters.
+            Stmt st(db, "SELECT count(*) FROM (SELECT 1 FROM " + isam::sql_ident(schema) +
+                            ".fts WHERE fts MATCH ?1 LIMIT ?2)");
+            if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
+            st.bind_text(1, fts_string(long_[i])).bind(2, kFewMatches + 1);
+            return one_number(st, db, n);
+        });
+        if (file_.error_number() != 0) return false;
+        if (fewest < 0 || n < fewest) fewest = n, rarest = i;
+    }
+    few_ = fewest >= 0 && fewest <= kFewMatches;
+    checked_.clear();
+    if (few_) {
+        fts_rarest_ = fts_string(long_[rarest]);
+        for (std::size_t i = 0; i < long_.size(); ++i)
+            if (i != rarest) checked_.push_back(long_[i]);
+        checked_.insert(checked_.end(), short_.begin(), short_.end());
+    } else {
+        checked_ = folded_;
+    }
+    chosen_ = true;
+    return true;
 }
 
 std::int64_t TextSearch::count() {
     if (count_ >= 0) return count_;
-    if (!long_.empty() && short_.empty()) return count_ = long_matches();
+    if (!choose()) return -1;
     std::int64_t n = -1;
     file_.search_read([&](sqlite3* db, const std::string& schema) {
         const std::string s = isam::sql_ident(schema);
+        const std::string joined =
+            s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid WHERE fts MATCH ?1";
         std::string sql;
-        if (long_.empty()) {
+        const std::vector<std::string>* words = &checked_;
+        const std::string* fts = &fts_rarest_;
+        if (few_) {
+            // Few records hold the rarest word: check the others in their text.
+            sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", checked_.size(), 2);
+        } else if (long_.empty()) {
             sql = "SELECT count(*) FROM " + s + ".docs d WHERE 1" +
-                  holds_all("d.folded", short_.size(), 1);
-        } else {
-            sql = "SELECT count(*) FROM " + s + ".fts CROSS JOIN " + s +
-                  ".docs d ON d.pos = fts.rowid WHERE fts MATCH ?1" +
                   holds_all("d.folded", short_.size(), 2);
+            words = &short_;
+        } else if (short_.empty()) {
+            // Many hold each long word: the trigram index answers for all of them at once.
+            sql = "SELECT count(*) FROM " + s + ".fts WHERE fts MATCH ?1";
+            fts = &fts_all_;
+            words = &short_;  // none
+        } else {
+            sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", short_.size(), 2);
+            fts = &fts_all_;
+            words = &short_;
         }
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        if (long_.empty()) {
-            bind_words(st, short_, 1);
-        } else {
-            st.bind_text(1, fts_query_);
-            bind_words(st, short_, 2);
-        }
+        if (!long_.empty()) st.bind_text(1, *fts);
+        bind_words(st, *words, 2);
         return one_number(st, db, n);
     });
-    if (file_.error_number() == 0) count_ = n;
-    return file_.error_number() == 0 ? count_ : -1;
+    if (file_.error_number() != 0) return -1;
+    return count_ = n;
 }
 
 std::vector<SearchPlace> TextSearch::after(const SearchPlace* from, int n) {
@@ -137,34 +165,27 @@ std::vector<SearchPlace> TextSearch::before(const SearchPlace* from, int n) {
 
 std::vector<SearchPlace> TextSearch::page(const SearchPlace* from, int n, bool forward) {
     std::vector<SearchPlace> out;
-    if (n <= 0) return out;
-    // Few records hold the long words: take those and sort them. Otherwise walk the rows in
-    // result order and keep those holding every word.
-    bool from_matches = false;
-    if (!long_.empty()) {
-        std::int64_t m = long_matches();
-        if (m < 0) return out;
-        from_matches = m <= kFewMatches;
-    }
+    if (n <= 0 || !choose()) return out;
     file_.search_read([&](sqlite3* db, const std::string& schema) {
         const std::string s = isam::sql_ident(schema);
         const char* cmp = forward ? ">" : "<";
         const char* order = forward ? "ORDER BY d.k, d.pos" : "ORDER BY d.k DESC, d.pos DESC";
-        // ?1 limit, ?2 ?3 the place, ?4 the trigram query, words from ?5.
+        // ?1 limit, ?2 ?3 the place, ?4 the trigram query, words from ?5. Few records hold the
+        // rarest word: those, sorted. Otherwise the rows in result order, kept when they hold
+        // every word.
         std::string sql = "SELECT d.k, d.pos FROM ";
-        sql += from_matches ? s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid" +
-                                  " WHERE fts MATCH ?4"
-                            : s + ".docs d WHERE 1";
+        sql += few_ ? s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid" +
+                          " WHERE fts MATCH ?4"
+                    : s + ".docs d WHERE 1";
         if (from != nullptr) sql += std::string(" AND (d.k, d.pos) ") + cmp + " (?2, ?3)";
-        const std::vector<std::string>& checked = from_matches ? short_ : folded_;
-        sql += holds_all("d.folded", checked.size(), 5);
+        sql += holds_all("d.folded", checked_.size(), 5);
         sql += std::string(" ") + order + " LIMIT ?1";
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
         st.bind(1, n);
         if (from != nullptr) st.bind_blob(2, from->key).bind(3, from->pos);
-        if (from_matches) st.bind_text(4, fts_query_);
-        bind_words(st, checked, 5);
+        if (few_) st.bind_text(4, fts_rarest_);
+        bind_words(st, checked_, 5);
         int rc;
         while ((rc = st.step()) == SQLITE_ROW)
             out.push_back({std::string(st.blob(0)), static_cast<std::int32_t>(st.int64(1))});

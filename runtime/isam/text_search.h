@@ -6,9 +6,10 @@
 // file's error (error_number() and the rest) and give -1 or no results; none throws.
 //
 // Words of three characters or more are found through the trigram index; shorter ones by
-// reading the stored text. While few records hold the long words, a page is taken from those
-// records sorted; when many do, from the rows in result order, keeping those that hold every
-// word, so a page costs about the same whatever the query. Only a page is held at a time.
+// reading the stored text. When one of the long words is held by few records, a page is taken
+// from those records (found through the index, the other words checked in their text) sorted;
+// when every word is held by many, from the rows in result order, keeping those that hold every
+// word. Either way a page costs little whatever the query. Only a page is held at a time.
 #pragma once
 
 #include <cstdint>
@@ -48,19 +49,24 @@ class TextSearch {
     // Up to `n` results preceding `from`, nearest first (from the last when `from` is null).
     std::vector<SearchPlace> before(const SearchPlace* from, int n);
 
-    // While at most this many records hold the long words, pages come from those records.
+    // While at most this many records hold a long word, pages come from those records.
     static constexpr std::int64_t kFewMatches = 4000;
 
   private:
     std::vector<SearchPlace> page(const SearchPlace* from, int n, bool forward);
-    // Records holding the long words (-1 on failure); counted once per query.
-    std::int64_t long_matches();
+    // Picks the long word held by the fewest records, counting each only up to kFewMatches + 1
+    // (once per query). False on failure.
+    bool choose();
 
     IndexedFile& file_;
     std::vector<std::string> folded_;
     std::vector<std::string> long_, short_;  // folded words of >= 3 and < 3 characters
-    std::string fts_query_;
-    std::int64_t count_ = -1, long_count_ = -1;
+    std::string fts_all_;                    // the trigram query for every long word
+    bool chosen_ = false;
+    bool few_ = false;        // the rarest long word is held by at most kFewMatches records
+    std::string fts_rarest_;  // the trigram query for that word
+    std::vector<std::string> checked_;  // when few_: every other word, checked in the text
+    std::int64_t count_ = -1;
 };
 
 }  // namespace rt

@@ -85,6 +85,8 @@ const QueryCase kQueries[] = {
     {"ShortWordsOnly", "b 0"},
     {"ManyAndAShortWord", "ABC 12"},
     {"FewAndAShortWord", "xyz 1"},
+    {"ManyAndFewLongWords", "abc N00"},
+    {"TwoLongWordsOfFew", "n00 N001"},
     {"LongWordAcrossFieldsFindsNothing", "ABCX"},
     {"NoWordsFindsAll", "   "},
 };
