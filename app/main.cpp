@@ -70,18 +70,22 @@ int main(int argc, char** argv) {
         rt::set_console(console.get());
         try {
             status = MAIN_PROCEDURE();
-        } catch (const rt::ProgramExit&) {
-            status = 0;
+        } catch (const rt::ProgramExit& e) {
+            status = e.status;
+            failure = e.report;
         }
         close_data_files();
         rt::set_console(nullptr);
+    } catch (const rt::UnusableTerminal& e) {
+        failure = std::string(e.what()) + "\n";
+        status = 2;
     } catch (const std::exception& e) {
         // The console is gone by now, so the terminal is restored before the message shows.
         rt::set_console(nullptr);
         close_data_files();
-        failure = e.what();
+        failure = std::string(e.what()) + "\n";
         status = 1;
     }
-    if (!failure.empty()) std::fprintf(stderr, "guiaradio: %s\n", failure.c_str());
+    if (!failure.empty()) std::fprintf(stderr, "guiaradio: %s", failure.c_str());
     return status;
 }

@@ -4,7 +4,9 @@
 // row 25: the credit line, or the reversed key-building message. A file that cannot be opened
 // or whose keys cannot be built ends in the stop prompt, shown again until the user ends the
 // program; the files after it are never opened and nothing is created.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/app.h"
 #include "app/shutdown.h"
@@ -33,8 +35,62 @@ void show(int row, int col, const std::string& bytes) {
                                current_colours);
 }
 
-[[noreturn]] void stop_for_good(const std::string& message) {
-    for (;;) rt::stop_prompt(message);
+// What to do about a file that ends the start-up, by its error (`building`: its keys were
+// being rebuilt).
+std::string advice(int number, bool building) {
+    namespace err = rt::err;
+    switch (number) {
+        case err::kFileNotFound:
+            return "The program reads GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in the folder where "
+                   "it "
+                   "starts: start it in the folder that holds them, or make them with "
+                   "guiaradio-data import.";
+        case err::kInvalidKeyFile:
+            return "Delete that key file (it is rebuilt at the next start) or run guiaradio-data "
+                   "rebuild.";
+        case err::kInvalidDataFile:
+        case err::kDamagedFile:
+            return "The file is not a sound data file of the guide: put back a good copy, or make "
+                   "it again with guiaradio-data import.";
+        case err::kDuplicateKey:
+            return "The data hold a unique key's value twice: correct them (guiaradio-data "
+                   "export, edit, import).";
+        case err::kAccessDenied:
+            return building ? "The key files are out of date and the folder cannot be written, "
+                              "so they cannot be rebuilt here: run guiaradio-data rebuild as a "
+                              "user who may write the folder, or make it writable."
+                            : "Give the program's user the right to read and write the files and "
+                              "their folder.";
+        case err::kUndoPending:
+            return "Start the program once as a user who may write the file and its folder (the "
+                   "interrupted write is then rolled back), or make them writable.";
+        case err::kNotAFile:
+            return "Put the file back in its place.";
+        case err::kPathTooLong:
+            return "Move the folder to a shorter path.";
+        case err::kFileLocked:
+            return "Another program is using the files: start again when it has ended.";
+        case err::kIoError:
+        case err::kDiskFull:
+            return "Check the disk, then the files with guiaradio-data check.";
+        default:
+            return {};
+    }
+}
+
+// The failure's detail for standard error: the file and its folder, the service's reason, the
+// reason the keys were being rebuilt, and what to do.
+std::string failure_detail(const rt::IndexedFile& file, bool building,
+                           const std::string& why_rebuilt = {}) {
+    std::string detail = rt::describe_failure(file) + "\n";
+    if (building && !why_rebuilt.empty())
+        detail += "Its key files had to be rebuilt: " + why_rebuilt + "\n";
+    detail += advice(file.error_number(), building);
+    return detail;
+}
+
+[[noreturn]] void stop_for_good(const std::string& message, const std::string& detail) {
+    for (;;) rt::failure_prompt(message, detail);
 }
 
 }  // namespace
@@ -63,18 +119,21 @@ void G_OPENFILES2(rt::IndexedFile& file) {
     file.open();
     if (file.error_number() == 0) return;
     if (file.error_number() == rt::err::kRebuildKeys) {
+        const std::string why_rebuilt = file.error_detail();
         set_colours(0, 7);
         show(25, 1, rt::centre("Creando KEY para archivo " + name, 80));
         rt::console().present();  // the message stays in view while the keys are built
         file.build_keys();
         if (file.error_number() != 0) {
-            stop_for_good("Cannot Build " + name + " - Error: " + file.error_text());
+            stop_for_good("Cannot Build " + name + " - Error: " + file.error_text(),
+                          failure_detail(file, true, why_rebuilt));
         }
         set_colours(7, 0);
         blank(25, 1, 1, 80);
         return;
     }
-    stop_for_good("Cannot Open " + name + " - Error: " + file.error_text());
+    stop_for_good("Cannot Open " + name + " - Error: " + file.error_text(),
+                  failure_detail(file, false));
 }
 
 void close_data_files() {

@@ -113,7 +113,7 @@ bool write_record() {
         // The file was not written: say so and leave REQUEST as the caller set it.
         std::string message = "Error: " + GRADIO.error_text() + " " +
                               (adding ? "Adding to GRADIO" : "Changing GRADIO");
-        rt::stop_prompt(rt::substring(message, 1, 32));
+        rt::failure_prompt(message, rt::describe_failure(GRADIO), rt::substring(message, 1, 32));
         return true;
     }
     REQUEST = 0;

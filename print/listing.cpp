@@ -65,6 +65,9 @@ class GuideRun {
           guide_listing_(printer,
                          {&listing.page_header, &PAGE_FOOTER(), kPageLength, &PAGINA, &LINEA}) {}
 
+    // The file and the reason of the read error that run() returned.
+    const std::string& read_detail() const { return read_detail_; }
+
     std::string run() {
         try {
             return run_listing();
@@ -124,6 +127,7 @@ class GuideRun {
         if (GRADIO.error_number() != 0) {
             // A damaged file must not print the same record for ever.
             read_error_ = GRADIO.error_text();
+            read_detail_ = rt::describe_failure(GRADIO);
             done_ = true;
             return;
         }
@@ -157,6 +161,7 @@ class GuideRun {
     rt::Report guide_listing_;
     bool done_ = false;
     std::string read_error_;
+    std::string read_detail_;  // the file and the reason of read_error_
     std::int32_t saved_position_ = 0;
     GradioRecord saved_record_{};
     Text<1> selection_;
@@ -187,8 +192,10 @@ void print_on_standard_printer(const GuideListing& listing) {
     });
     // The listing never lands in the guide's own files, whatever the setting's spelling.
     printer.protect(guide_files());
-    const std::string read_error = GuideRun(listing, printer, &rt::console()).run();
+    GuideRun run(listing, printer, &rt::console());
+    const std::string read_error = run.run();
     printer.close();
     // The listing stopped short of the guide's end: the paper must not pass for the whole guide.
-    if (!read_error.empty()) rt::stop_prompt("Error: " + read_error + " Reading GRADIO");
+    if (!read_error.empty())
+        rt::failure_prompt("Error: " + read_error + " Reading GRADIO", run.read_detail());
 }

@@ -192,9 +192,12 @@ void run_sheet(const SheetKind& kind) {
                     break;
                 }
                 if (!ESTADIST.error_text().empty()) {
+                    const std::string message =
+                        "Error: " + ESTADIST.error_text() + " " + mode_text(REQUEST);
                     rt::Text<32> STOP_TEXT;
-                    STOP_TEXT = "Error: " + ESTADIST.error_text() + " " + mode_text(REQUEST);
-                    rt::stop_prompt(STOP_TEXT.trimmed());
+                    STOP_TEXT = message;
+                    rt::failure_prompt(message, rt::describe_failure(ESTADIST),
+                                       STOP_TEXT.trimmed());
                     // Nothing was written: the caller must not take this for a write.
                     return;
                 }

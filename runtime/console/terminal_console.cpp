@@ -20,6 +20,7 @@
 
 #include "runtime/console/ascii_glyph.h"
 #include "runtime/console/terminal_signals.h"
+#include "runtime/console/terminal_type.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/cp850.h"
 
@@ -66,6 +67,7 @@ TerminalConsole::TerminalConsole() {
         throw std::runtime_error(
             "guiaradio needs a terminal: standard input and output must be one");
     if (g_active) throw std::logic_error("a terminal console is already open");
+    check_terminal_type();
     if (::tcgetattr(STDIN_FILENO, &shell_mode_) != 0)
         throw std::runtime_error(std::string("cannot read the terminal modes: ") +
                                  std::strerror(errno));

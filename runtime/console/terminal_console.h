@@ -18,14 +18,15 @@
 #include "runtime/console/colour_map.h"
 #include "runtime/console/console.h"
 #include "runtime/console/key_decoder.h"
+#include "runtime/console/terminal_type.h"
 
 namespace rt {
 
 class TerminalConsole final : public Console {
   public:
-    // Takes over the terminal on standard input and output. Throws std::runtime_error when they
-    // are not a terminal or the terminal type is unknown, std::logic_error when another
-    // TerminalConsole is open.
+    // Takes over the terminal on standard input and output. Throws UnusableTerminal when the
+    // terminal type cannot draw the screen, std::runtime_error when standard input and output
+    // are not a terminal, std::logic_error when another TerminalConsole is open.
     TerminalConsole();
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;

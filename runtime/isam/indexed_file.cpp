@@ -48,6 +48,10 @@ enum class At {
     OnEntry,  // next: first > (k,p), previous: last < (k,p)
 };
 
+// Why a write or a key rebuild is refused on a file opened read-only.
+constexpr const char* kReadOnlyDetail =
+    "opened read-only: the data file or its folder cannot be written";
+
 bool path_exists(const std::filesystem::path& p, int& err_no) {
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) return true;
@@ -300,7 +304,7 @@ struct IndexedFile::Impl {
     // --- Writes ---
     bool begin() {
         if (!ready()) return false;
-        if (read_only) return fail(err::kAccessDenied, "opened read-only"), false;
+        if (read_only) return fail(err::kAccessDenied, kReadOnlyDetail), false;
         read_end();
         forget();  // the write may add or remove entries beyond the cursor
         int rc = db.exec("BEGIN IMMEDIATE");
@@ -578,7 +582,7 @@ struct IndexedFile::Impl {
 
     void build_keys() {
         if (!db && !open_data()) return;
-        if (read_only) return fail(err::kAccessDenied, "opened read-only");
+        if (read_only) return fail(err::kAccessDenied, kReadOnlyDetail);
         detach_all();
         keys_ok = false;
         forget();
@@ -606,6 +610,9 @@ const std::string& IndexedFile::name() const {
 }
 void IndexedFile::set_directory(const std::filesystem::path& dir) {
     impl_->dir = dir;
+}
+const std::filesystem::path& IndexedFile::directory() const {
+    return impl_->dir;
 }
 
 std::vector<std::filesystem::path> IndexedFile::files() const {
@@ -813,6 +820,18 @@ void IndexedFile::search_read(
     if (!m.has_search()) return m.fail(err::kBadKeyNumber, "no search index");
     m.read_begin();
     m.set(read(m.db.get(), m.search_schema()));
+}
+
+std::string describe_failure(const IndexedFile& file) {
+    std::error_code ec;
+    std::filesystem::path folder = file.directory().empty()
+                                       ? std::filesystem::current_path(ec)
+                                       : std::filesystem::absolute(file.directory(), ec);
+    folder = folder.lexically_normal();
+    if (folder.has_relative_path() && folder.filename().empty()) folder = folder.parent_path();
+    std::string text = file.name() + " in " + folder.string();
+    if (!file.error_detail().empty()) text += ": " + file.error_detail();
+    return text;
 }
 
 }  // namespace rt

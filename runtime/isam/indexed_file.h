@@ -47,7 +47,16 @@ constexpr int kIoError = 90;             // "DISK ERROR" (the system's reason in
 constexpr int kDiskFull = 91;            // "DISK FULL"
 constexpr int kFileLocked = 92;          // "FILE IN USE" (locked by another program)
 constexpr int kDamagedFile = 93;         // "FILE DAMAGED" (fails its integrity check)
+constexpr int kUndoPending = 94;         // "UNDO PENDING" (an interrupted write that cannot be
+                                         // rolled back: the folder or file cannot be written)
+constexpr int kNotAFile = 95;            // "NOT A FILE" (a folder or device in the file's place)
+constexpr int kPathTooLong = 96;         // "PATH TOO LONG" (longer than SQLite takes)
 }  // namespace err
+
+class IndexedFile;
+// The last failure of `file` in words for the user: its name, the folder it is in, and the
+// detail of the error.
+std::string describe_failure(const IndexedFile& file);
 
 class IndexedFile {
   public:
@@ -66,6 +75,8 @@ class IndexedFile {
     // Every file the service keeps for this file in that folder: the data file, then each key
     // file and the search index (whether or not they exist yet); nothing else may write there.
     std::vector<std::filesystem::path> files() const;
+    // That folder as set ("" for the current directory).
+    const std::filesystem::path& directory() const;
 
     // Opens the data file and every key file; creates nothing. Errors: 2 data file missing,
     // 38 a key file that is not this key's, 46 a key file missing or stale. A data file that

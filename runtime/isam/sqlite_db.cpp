@@ -44,6 +44,12 @@ std::string error_text_of(int number) {
             return "FILE IN USE";
         case err::kDamagedFile:
             return "FILE DAMAGED";
+        case err::kUndoPending:
+            return "UNDO PENDING";
+        case err::kNotAFile:
+            return "NOT A FILE";
+        case err::kPathTooLong:
+            return "PATH TOO LONG";
         default:
             return "FILE ERROR";
     }
@@ -58,6 +64,12 @@ Status sqlite_status(int rc, sqlite3* db, std::string_view what) {
     std::string reason =
         db != nullptr && sqlite3_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     std::string detail = what.empty() ? reason : std::string(what) + ": " + reason;
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        return make_status(err::kUndoPending,
+                           detail +
+                               " (an interrupted write waits in the journal to be rolled "
+                               "back, and the file or its folder cannot be written)");
+    }
     switch (rc & 0xFF) {
         case SQLITE_READONLY:
         case SQLITE_PERM:
@@ -79,6 +91,31 @@ Status sqlite_status(int rc, sqlite3* db, std::string_view what) {
     }
     Status s = make_status(err::kIoError, detail);
     return s;
+}
+
+Status check_openable(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+        return make_status(
+            err::kNotAFile,
+            path.string() + ": " +
+                (std::filesystem::is_directory(st) ? "a folder" : "not a plain file") +
+                " where the file should be");
+    }
+    // SQLite names the journal after the file and refuses names longer than its limit.
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const std::string full = std::filesystem::absolute(path, ec).string();
+    constexpr std::size_t kJournalSuffix = sizeof "-journal" - 1;
+    if (vfs != nullptr &&
+        full.size() + kJournalSuffix >= static_cast<std::size_t>(vfs->mxPathname)) {
+        return make_status(err::kPathTooLong,
+                           full + ": the path has " + std::to_string(full.size()) +
+                               " characters, more than SQLite takes (" +
+                               std::to_string(vfs->mxPathname - 1 - kJournalSuffix) +
+                               "): move the folder to a shorter path");
+    }
+    return {};
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 namespace rt::isam {
 
 // The service's error value for an SQLite result code (`what` names the file for `detail`).
+// Before opening `path`: 95 when something other than a plain file is in its place, 96 when the
+// path (made absolute) is longer than SQLite takes for a file and its journal.
+Status check_openable(const std::filesystem::path& path);
 Status sqlite_status(int rc, sqlite3* db, std::string_view what = {});
 Status make_status(int number, std::string detail = {});
 // The text of one of the service's error numbers.

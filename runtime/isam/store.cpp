@@ -247,6 +247,7 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
 
 Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::path& path,
                       bool read_only, DataMeta& meta) {
+    if (Status s = check_openable(path); !s.ok()) return s;
     int rc = db.open(path.string(), read_only);
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
     Status s = read_data_meta(db.get(), layout, meta);
@@ -301,6 +302,7 @@ KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const File
 
 Status attach_key_file(sqlite3* db, const std::filesystem::path& path, const std::string& schema,
                        bool read_only) {
+    if (Status s = check_openable(path); !s.ok()) return s;
     Stmt st(db, "ATTACH ?1 AS " + sql_ident(schema));
     if (!st.ok()) return sqlite_status(st.rc(), db, schema);
     st.bind_text(1, file_uri(path.string(), read_only ? "ro" : "rw"));

@@ -2,6 +2,7 @@
 // waits for Enter or Esc, and gives back the cells it covered.
 #include <string>
 
+#include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
 #include "runtime/screen/window.h"
 #include "runtime/screen/window_impl.h"
@@ -54,6 +55,22 @@ std::string quoted(std::string_view message) {
 
 void stop_prompt(std::string_view message) {
     if (!ask(quoted(message), "Press Esc to quit program, Enter to continue")) throw ProgramExit{};
+}
+
+void failure_prompt(std::string_view message, std::string_view detail, std::string_view shown) {
+    if (ask(quoted(shown.empty() ? message : shown),
+            "Press Esc to quit program, Enter to continue"))
+        return;
+    std::string report = utf8_from_cp850(message) + "\n";
+    // The detail's lines, indented under the message.
+    std::size_t from = 0;
+    while (from < detail.size()) {
+        std::size_t end = detail.find('\n', from);
+        if (end == std::string_view::npos) end = detail.size();
+        if (end > from) report += "  " + std::string(detail.substr(from, end - from)) + "\n";
+        from = end + 1;
+    }
+    throw ProgramExit{1, std::move(report)};
 }
 
 bool device_error_prompt(std::string_view reason, std::string_view device, bool can_retry) {

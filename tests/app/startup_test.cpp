@@ -1,8 +1,11 @@
 // Start-up on fixture folders: the files opened in order, lost key files rebuilt under the
 // reversed message on row 25, and every other failure ending in the stop prompt.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -177,7 +180,8 @@ struct Failure {
     const char* name;
     std::function<void(const fs::path&)> spoil;
     const char* message;
-    int failing;  // which of GRADIO (0), FECHA (1), ESTADIST (2) fails
+    int failing;         // which of GRADIO (0), FECHA (1), ESTADIST (2) fails
+    const char* detail;  // a text the detail for standard error must hold
 };
 
 class StartUpFails : public StartUp, public ::testing::WithParamInterface<Failure> {};
@@ -203,6 +207,16 @@ TEST_P(StartUpFails, StopPromptUntilTheUserEnds) {
     EXPECT_EQ(run(), Ending::ProgramExit);
 
     EXPECT_EQ(prompt_seen, (std::vector<bool>{true, true})) << screen_dump;
+    // Ended at a failure: exit status 1, and for standard error the whole message, the file
+    // with its folder, and the detail.
+    EXPECT_EQ(screen.exit.status, 1);
+    const std::string& report = screen.exit.report;
+    EXPECT_EQ(report.substr(0, report.find('\n')), GetParam().message);
+    const char* files[] = {"GRADIO.DAT", "FECHA.DAT", "ESTADIST.DAT"};
+    EXPECT_NE(report.find(std::string("  ") + files[GetParam().failing] + " in "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(GetParam().detail), std::string::npos) << report;
     EXPECT_TRUE(app_test::calls().empty());
     const std::array<bool, 3> open = {GRADIO.is_open(), FECHA.is_open(), ESTADIST.is_open()};
     for (int i = 0; i < GetParam().failing; ++i) EXPECT_TRUE(open[i]) << "file " << i;
@@ -231,29 +245,182 @@ void duplicate_call_sign(const fs::path& dir) {
     sqlite3_close(db);
 }
 
+// Moves the files into a folder whose path is longer than SQLite takes, and points the three
+// files at it.
+void move_to_a_long_path(const fs::path& dir) {
+    fs::path deep = dir;
+    while (fs::absolute(deep).string().size() < 520) deep /= std::string(100, 'd');
+    fs::create_directories(deep);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.is_regular_file()) fs::rename(e.path(), deep / e.path().filename());
+    }
+    GRADIO.set_directory(deep);
+    FECHA.set_directory(deep);
+    ESTADIST.set_directory(deep);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, StartUpFails,
     ::testing::Values(
         Failure{"fecha_missing", [](const fs::path& d) { fs::remove(d / "FECHA.DAT"); },
-                "Cannot Open FECHA.DAT - Error: FILE NOT FOUND", 1},
+                "Cannot Open FECHA.DAT - Error: FILE NOT FOUND", 1,
+                "FECHA.DAT: No such file or directory\n  The program reads"},
         Failure{"gradio_missing", [](const fs::path& d) { fs::remove(d / "GRADIO.DAT"); },
-                "Cannot Open GRADIO.DAT - Error: FILE NOT FOUND", 0},
+                "Cannot Open GRADIO.DAT - Error: FILE NOT FOUND", 0, "guiaradio-data import"},
         Failure{"estadist_missing", [](const fs::path& d) { fs::remove(d / "ESTADIST.DAT"); },
-                "Cannot Open ESTADIST.DAT - Error: FILE NOT FOUND", 2},
+                "Cannot Open ESTADIST.DAT - Error: FILE NOT FOUND", 2, "ESTADIST.DAT"},
         Failure{"damaged_data_file",
                 [](const fs::path& d) { write_bytes(d / "GRADIO.DAT", std::string(4096, 'Z')); },
-                "Cannot Open GRADIO.DAT - Error: INVALID DATA FILE", 0},
+                "Cannot Open GRADIO.DAT - Error: INVALID DATA FILE", 0, "put back a good copy"},
         Failure{"damaged_key_file",
                 [](const fs::path& d) { write_bytes(d / "GRADIO.K02", std::string(600, 'Z')); },
-                "Cannot Open GRADIO.DAT - Error: INVALID KEY FILE", 0},
+                "Cannot Open GRADIO.DAT - Error: INVALID KEY FILE", 0,
+                ": GRADIO.K02: file is not a database\n  Delete that key file"},
         Failure{"key_file_of_another_key",
                 [](const fs::path& d) {
                     fs::copy_file(d / "GRADIO.K01", d / "GRADIO.K02",
                                   fs::copy_options::overwrite_existing);
                 },
-                "Cannot Open GRADIO.DAT - Error: INVALID KEY FILE", 0},
+                "Cannot Open GRADIO.DAT - Error: INVALID KEY FILE", 0, "GRADIO.K02: definition"},
         Failure{"keys_cannot_be_built", duplicate_call_sign,
-                "Cannot Build GRADIO.DAT - Error: CREATES DUPLICATE KEY", 0}),
+                "Cannot Build GRADIO.DAT - Error: CREATES DUPLICATE KEY", 0,
+                "Its key files had to be rebuilt: "},
+        Failure{"folder_in_place_of_a_data_file",
+                [](const fs::path& d) {
+                    fs::remove(d / "FECHA.DAT");
+                    fs::create_directory(d / "FECHA.DAT");
+                },
+                "Cannot Open FECHA.DAT - Error: NOT A FILE", 1,
+                "FECHA.DAT: a folder where the file should be"},
+        Failure{"folder_in_place_of_a_key_file",
+                [](const fs::path& d) {
+                    fs::remove(d / "GRADIO.K03");
+                    fs::create_directory(d / "GRADIO.K03");
+                },
+                "Cannot Open GRADIO.DAT - Error: NOT A FILE", 0,
+                "GRADIO.K03: a folder where the file should be"},
+        Failure{"folder_path_too_long", move_to_a_long_path,
+                "Cannot Open GRADIO.DAT - Error: PATH TOO LONG", 0, "more than SQLite takes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Start-up over a folder that its user cannot write. As root (who may write anywhere) the
+// start-up runs in a child process that takes the identity of "nobody"; otherwise the folder's
+// write permission is taken away for the run.
+class ReadOnlyFolder : public StartUp {
+  protected:
+    struct Seen {
+        std::string prompt;  // row 12 of the screen at the stop prompt
+        int status = -1;
+        std::string report;
+    };
+
+    Seen start_read_only() {
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+        Seen seen;
+        con.then([&] { seen.prompt = con.row_text(12); });
+        con.keys({key::Esc});
+        if (::geteuid() != 0) {
+            fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+            run();
+            fs::permissions(folder.path(), fs::perms::owner_all);
+            seen.status = screen.exit.status;
+            seen.report = screen.exit.report;
+            return seen;
+        }
+        fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+        int out[2];
+        if (::pipe(out) != 0) return seen;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(out[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            run();
+            const std::string text =
+                seen.prompt + "\n" + std::to_string(screen.exit.status) + "\n" + screen.exit.report;
+            [[maybe_unused]] auto n = ::write(out[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+            ADD_FAILURE() << "cannot take the identity of nobody";
+            return seen;
+        }
+        const std::size_t a = text.find('\n');
+        const std::size_t b = text.find('\n', a + 1);
+        if (a == std::string::npos || b == std::string::npos) return seen;
+        seen.prompt = text.substr(0, a);
+        seen.status = std::stoi(text.substr(a + 1, b - a - 1));
+        seen.report = text.substr(b + 1);
+        return seen;
+    }
+};
+
+// Runs SQL on a data file behind the service's back; `crash` leaves the transaction unfinished
+// as a killed process would (in a child that ends without committing), its journal hot.
+void sql_behind_the_back(const fs::path& file, const std::string& sql, bool crash) {
+    const pid_t child = crash ? ::fork() : 0;
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+        return;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (crash) ::_exit(rc == SQLITE_OK ? 0 : 1);
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(ReadOnlyFolder, AnInterruptedWriteThatCannotBeRolledBack) {
+    // Pages written into the file before the end of the transaction: the journal must be
+    // played back before the file can be read.
+    sql_behind_the_back(folder.file("ESTADIST.DAT"),
+                        "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE junk(x); "
+                        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE "
+                        "i < 300) INSERT INTO junk SELECT randomblob(3000) FROM c;",
+                        true);
+    ASSERT_TRUE(fs::exists(folder.file("ESTADIST.DAT-journal")));
+    const Seen seen = start_read_only();
+    EXPECT_NE(seen.prompt.find("'Cannot Open ESTADIST.DAT - Error: UNDO PENDING'"),
+              std::string::npos)
+        << seen.prompt;
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(seen.report.find("ESTADIST.DAT in "), std::string::npos) << seen.report;
+    EXPECT_NE(seen.report.find("an interrupted write waits in the journal"), std::string::npos)
+        << seen.report;
+    EXPECT_NE(seen.report.find("as a user who may write"), std::string::npos) << seen.report;
+}
+
+TEST_F(ReadOnlyFolder, OutOfDateKeysThatCannotBeRebuilt) {
+    sql_behind_the_back(folder.file("GRADIO.DAT"),
+                        "UPDATE records SET NOMBRES = 'OTRO NOMBRE' WHERE pos = 1", false);
+    const Seen seen = start_read_only();
+    // The screen says what it always said for this.
+    EXPECT_NE(seen.prompt.find("'Cannot Build GRADIO.DAT - Error: ACCESS DENIED'"),
+              std::string::npos)
+        << seen.prompt;
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.report.substr(0, seen.report.find('\n')),
+              "Cannot Build GRADIO.DAT - Error: ACCESS DENIED");
+    EXPECT_NE(seen.report.find("Its key files had to be rebuilt: GRADIO.K01: reflects change"),
+              std::string::npos)
+        << seen.report;
+    EXPECT_NE(seen.report.find("The key files are out of date and the folder cannot be written"),
+              std::string::npos)
+        << seen.report;
+    EXPECT_NE(seen.report.find("guiaradio-data rebuild"), std::string::npos) << seen.report;
+}
 
 }  // namespace

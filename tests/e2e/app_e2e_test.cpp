@@ -1,6 +1,9 @@
 // guiaradio itself in tmux, over the demo data: start, the main menu, its keys, and the ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/e2e/tmux_harness.h"
@@ -88,6 +91,75 @@ TEST_F(AppE2E, CtrlCShowsTheStopPromptAndNeverKills) {
     ASSERT_TRUE(session_->wait_for("'Ctrl-Break'"));
     session_->keys({"Escape"});
     expect_clean_end();
+}
+
+// The program where it cannot run: the exit status and what standard error says, read once the
+// program has ended.
+class AppEndsE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    }
+    // Runs `command` (its stderr to err.txt, its status to rc.txt) in a new session; false when
+    // it has not ended in time.
+    bool run_to_end(const std::string& command, const std::function<void()>& meanwhile = {}) {
+        session_ = std::make_unique<e2e::TmuxSession>(
+            command + " 2> err.txt; echo $? > rc.txt; echo APP-ENDED; exec sleep 600");
+        if (meanwhile) meanwhile();
+        return session_->wait_file(session_->dir() + "/rc.txt",
+                                   [](const std::string& s) { return !s.empty(); });
+    }
+    std::string file(const std::string& name) {
+        return e2e::read_file(session_->dir() + "/" + name);
+    }
+    std::unique_ptr<e2e::TmuxSession> session_;
+};
+
+// A terminal type that cannot show the screen: the program ends at once with status 2 and one
+// line saying what terminal it needs, instead of waiting on a blank screen.
+TEST_F(AppEndsE2E, TerminalsItCannotDriveEndAtOnceWithStatus2) {
+    struct Case {
+        const char* name;
+        const char* env;  // the environment change before the program
+        const char* says;
+    };
+    const Case cases[] = {
+        {"dumb", "TERM=dumb", "the terminal type 'dumb' cannot place the cursor"},
+        {"unset", "env -u TERM", "TERM is not set"},
+        {"empty", "TERM=", "TERM is not set"},
+        {"unknown", "TERM=no-such-terminal-type",
+         "the terminal type 'no-such-terminal-type' is unknown here"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run_to_end(std::string(c.env) + " '" GUIARADIO "'")) << c.name;
+        EXPECT_EQ(file("rc.txt"), "2\n") << c.name;
+        const std::string err = file("err.txt");
+        EXPECT_EQ(err.find("guiaradio: "), 0u) << c.name << ": " << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.name << ": " << err;
+        EXPECT_NE(err.find("(such as TERM=xterm-256color)\n"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    }
+}
+
+// Ended at the stop prompt of a failure: exit status 1, the screen given back, and the whole
+// message with its detail on standard error.
+TEST_F(AppEndsE2E, EndingAtAFailureExitsWith1AndSaysWhy) {
+    ASSERT_TRUE(run_to_end("'" GUIARADIO "'", [&] {
+        ASSERT_TRUE(session_->wait_for("'Cannot Open GRADIO.DAT - Error: FILE NOT FOUND'"))
+            << session_->screen();
+        session_->keys({"Escape"});
+    }));
+    EXPECT_EQ(file("rc.txt"), "1\n");
+    const std::string err = file("err.txt");
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "guiaradio: Cannot Open GRADIO.DAT - Error: FILE NOT FOUND");
+    EXPECT_NE(err.find("\n  GRADIO.DAT in " + session_->dir()), std::string::npos) << err;
+    EXPECT_NE(err.find("No such file or directory\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\n  The program reads GRADIO.DAT, FECHA.DAT and ESTADIST.DAT"),
+              std::string::npos)
+        << err;
+    ASSERT_TRUE(session_->wait_for("APP-ENDED"));
+    EXPECT_EQ(session_->screen().find("Cannot Open"), std::string::npos) << "screen given back";
 }
 
 }  // namespace

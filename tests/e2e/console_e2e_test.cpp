@@ -328,7 +328,9 @@ TEST_F(ConsoleE2E, UnknownTerminalTypeIsAClearError) {
                                     [](const std::string& s) { return !s.empty(); }));
     EXPECT_EQ(e2e::read_file(session_->dir() + "/rc.txt"), "2\n");
     EXPECT_EQ(e2e::read_file(session_->dir() + "/err.txt"),
-              "console_demo: cannot use the terminal type 'no-such-terminal-type'\n");
+              "console_demo: the terminal type 'no-such-terminal-type' is unknown here; a "
+              "terminal of at least 80x25 that can place the cursor is needed (such as "
+              "TERM=xterm-256color)\n");
 }
 
 }  // namespace

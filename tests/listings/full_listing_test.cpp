@@ -167,6 +167,8 @@ TEST_F(FullListing, EscAtTheStopPromptEndsTheProgramWithWhatWasPrintedKept) {
     con.ctrl_break();
     con.keys({rt::key::Esc});
     ASSERT_EQ(screen.run(IMPRTODO), Ending::ProgramExit);
+    EXPECT_EQ(screen.exit.status, 0) << "the user's own end, no failure";
+    EXPECT_EQ(screen.exit.report, "");
     // The break is seen after the first line; that line and everything before it arrived.
     EXPECT_EQ(output(),
               kSetup + full_header(" 5/03/2001", "  1") + full_line(in_key_order(guide)[0]));

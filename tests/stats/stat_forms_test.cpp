@@ -241,6 +241,13 @@ TEST_F(SheetTest, EscAtTheStopPromptEndsTheProgram) {
     con.keys({k::Enter, k::Esc});
     EXPECT_EQ(run(FORM_PROVI), Ending::ProgramExit);
     EXPECT_EQ(count(), 2);
+    // A failure ended the program: status 1, and the whole message (the screen showed 32
+    // characters of it) with the file for standard error.
+    EXPECT_EQ(screen.exit.status, 1);
+    EXPECT_EQ(screen.exit.report.substr(0, screen.exit.report.find('\n')),
+              "Error: NO CURRENT RECORD Changing ESTADIST");
+    EXPECT_NE(screen.exit.report.find("\n  ESTADIST.DAT in "), std::string::npos)
+        << screen.exit.report;
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ Ending ScriptedScreen::run(const std::function<void()>& procedure) {
     try {
         procedure();
         return Ending::Returned;
-    } catch (const ProgramExit&) {
+    } catch (const ProgramExit& e) {
+        exit = e;
         return Ending::ProgramExit;
     } catch (const ScriptExhausted&) {
         return Ending::ScriptExhausted;

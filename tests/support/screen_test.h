@@ -14,6 +14,7 @@
 #include "runtime/console/console.h"
 #include "runtime/console/scripted_console.h"
 #include "runtime/core/clock.h"
+#include "runtime/screen/window.h"
 
 namespace rt::test {
 
@@ -33,6 +34,8 @@ class ScriptedScreen {
     // Runs `procedure` until it returns, ends the program (ProgramExit) or runs out of script.
     Ending run(const std::function<void()>& procedure);
 
+    // How the program ended at a stop prompt in the last run that ended so (status, report).
+    ProgramExit exit;
     ManualClock clock;
     ScriptedConsole con{clock};
 };
