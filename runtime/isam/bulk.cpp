@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "runtime/isam/damage.h"
+#include "runtime/isam/entry_digest.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/isam/install.h"
 #include "runtime/isam/key_build.h"
@@ -70,10 +71,61 @@ std::int64_t new_data_id() {
     return id == 0 ? 1 : id;
 }
 
-// Writes the data file at `path` (absent before) with the records, in one transaction, and
-// gives each record's key entries to `keys` as it goes, so the keys need not read it back.
+// The tag of each record written, kept only where tag minus position changes (for the lines of
+// a CSV: after a bad row, an empty line or a row over several lines), in a temporary database
+// of its own: the memory stays bounded however irregular the input.
+class TagMap {
+  public:
+    TagMap() = default;
+    TagMap(const TagMap&) = delete;
+    TagMap& operator=(const TagMap&) = delete;
+    ~TagMap() {
+        ins_ = Stmt();
+        get_ = Stmt();
+        if (db_ != nullptr) sqlite3_close_v2(db_);
+    }
+    // Records `tag` for position `pos`; positions come in increasing order.
+    Status note(std::int64_t pos, std::int64_t tag) {
+        if (tag - pos == offset_) return {};
+        offset_ = tag - pos;
+        if (db_ == nullptr) {
+            // An empty name: a private file SQLite removes when it is closed.
+            int rc = sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(db_,
+                                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                                  "CREATE TABLE offsets(pos INTEGER PRIMARY KEY, offset INTEGER);"
+                                  "BEGIN",
+                                  nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return isam::sqlite_status(rc, db_, "line map");
+            ins_ = Stmt(db_, "INSERT INTO offsets VALUES(?1, ?2)");
+            get_ =
+                Stmt(db_, "SELECT offset FROM offsets WHERE pos <= ?1 ORDER BY pos DESC LIMIT 1");
+            if (!ins_.ok() || !get_.ok()) return isam::sqlite_status(SQLITE_ERROR, db_, "line map");
+        }
+        ins_.bind(1, pos).bind(2, offset_);
+        int rc = ins_.step();
+        ins_.reset();
+        return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db_, "line map");
+    }
+    std::int64_t tag_of(std::int64_t pos) {
+        if (db_ == nullptr) return pos;
+        get_.bind(1, pos);
+        const std::int64_t offset = get_.step() == SQLITE_ROW ? get_.int64(0) : 0;
+        get_.reset();
+        return pos + offset;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    Stmt ins_, get_;
+    std::int64_t offset_ = 0;
+};
+
+// Writes the data file at `path` (absent before) with the records, in one transaction, noting
+// each record's tag in `tags`.
 Status write_data_file(const FileLayout& layout, const fs::path& path,
-                       const TaggedRecordSource& source, isam::KeyFileSet& keys) {
+                       const TaggedRecordSource& source, TagMap& tags) {
     Db db;
     int rc = db.open(path.string(), false, true);
     if (rc != SQLITE_OK) return isam::sqlite_status(rc, nullptr, path.filename().string());
@@ -92,7 +144,7 @@ Status write_data_file(const FileLayout& layout, const fs::path& path,
         rc = ins.step();
         ins.reset();
         if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db.get(), path.filename().string());
-        s = keys.add(bytes, sqlite3_last_insert_rowid(db.get()), tag);
+        s = tags.note(sqlite3_last_insert_rowid(db.get()), tag);
         if (!s.ok()) return s;
     }
     ins = Stmt();
@@ -103,11 +155,11 @@ Status write_data_file(const FileLayout& layout, const fs::path& path,
     return {};
 }
 
-// Writes the key files from the entries given to `keys`. With `report`, every duplicate in a
-// unique key is reported (with the later record, read from the data file at `data`) and the
-// first one, in key order, is the failure; without, the first one found ends the build.
+// Writes the key files from the data file at `data`, a few keys at once. With `report`, every
+// duplicate in a unique key is reported (with the tags of both records and the later record)
+// and the first one, in key order, is the failure; without, the first one found ends the build.
 Status write_key_files(const FileLayout& layout, const fs::path& data, isam::KeyFileSet& keys,
-                       const DuplicateReport& report) {
+                       TagMap& tags, const DuplicateReport& report) {
     Db db;
     int rc = db.open(data.string(), true);
     if (rc != SQLITE_OK) return isam::sqlite_status(rc, nullptr, data.filename().string());
@@ -130,13 +182,13 @@ Status write_key_files(const FileLayout& layout, const fs::path& data, isam::Key
                 auto* bytes = reinterpret_cast<unsigned char*>(record.data());
                 if (get.step() == SQLITE_ROW) isam::load_fields(get, layout, bytes, 1);
                 get.reset();
-                report(key, d.first_tag, d.tag, bytes);
+                report(key, tags.tag_of(d.first_pos), tags.tag_of(d.pos), bytes);
                 Status& f = first[static_cast<std::size_t>(key - 1)];
                 if (f.ok()) f = isam::duplicate_status(layout, key, d);
                 return true;
             };
         }
-        Status r = b.finish_added(meta, sink);
+        Status r = b.finish_from_data(data, meta, sink);
         return r.ok() ? first[static_cast<std::size_t>(key - 1)] : r;
     });
 }
@@ -183,9 +235,10 @@ Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
     Status s;
     {
         isam::KeyFileSet keys(layout, dir, suffix);
+        TagMap tags;
         s = keys.create();
-        if (s.ok()) s = write_data_file(layout, data, records, keys);
-        if (s.ok()) s = write_key_files(layout, data, keys, options.on_duplicate);
+        if (s.ok()) s = write_data_file(layout, data, records, tags);
+        if (s.ok()) s = write_key_files(layout, data, keys, tags, options.on_duplicate);
         if (s.ok()) s = keys.install();
     }
     if (s.ok()) s = isam::sync_path(data);
@@ -348,6 +401,24 @@ void compare_entries(sqlite3* db, const FileLayout& layout, int key, const std::
 
 namespace {
 
+// Whether key file `schema` holds exactly the entries the data imply (`want`: their digest, or
+// none when the data could not be read), found from one plain scan of the file; a unique key's
+// value held twice is added to `problems`. False when they may differ: compare_entries() then
+// names each difference.
+bool entries_agree(sqlite3* db, const FileLayout& layout, int key, const std::string& schema,
+                   const std::string& file, const isam::EntryDigest* want,
+                   std::vector<std::string>& problems) {
+    isam::FileScan have;
+    if (want == nullptr || !isam::scan_key_file(db, layout, key, schema, have).ok() ||
+        !have.in_order || !(*want == have.digest))
+        return false;
+    if (have.repeated) {
+        problems.push_back(file + ": the data break the unique key (" +
+                           isam::duplicate_status(layout, key, *have.repeated).detail + ")");
+    }
+    return true;
+}
+
 // What one member file (key file or search index) shows: what is always said (missing,
 // unreadable, damaged), and how it differs from the data, which counts only when the data file
 // is sound.
@@ -357,9 +428,11 @@ struct MemberReport {
 
 // Checks member `m` (1-based: the key files, then the search index) at `p` through a connection
 // of its own on the data file at `data` (writable when `ro` is false: the search index's own
-// comparison runs as a write), which the caller keeps from changing.
+// comparison runs as a write), which the caller keeps from changing. Without `compare`, only
+// the member's own damage; `want` is the digest of the data's entries for a key file.
 MemberReport check_member(const FileLayout& layout, const fs::path& data, bool ro,
-                          const isam::DataMeta& meta, int m, const fs::path& p) {
+                          const isam::DataMeta& meta, int m, const fs::path& p, bool compare,
+                          const isam::EntryDigest* want) {
     MemberReport r;
     const bool index = m > static_cast<int>(layout.keys.size());  // after the key files
     const std::string file = p.filename().string();
@@ -379,7 +452,7 @@ MemberReport check_member(const FileLayout& layout, const fs::path& data, bool r
     }
     const std::vector<std::string> damage = isam::file_damage(db.get(), schema, p);
     for (const std::string& why : damage) r.always.push_back(file + ": damaged: " + why);
-    if (!damage.empty()) return r;
+    if (!damage.empty() || !compare) return r;
     std::string why;
     auto state = index ? isam::inspect_search_file(db.get(), schema, layout, meta, why)
                        : isam::inspect_key_file(db.get(), schema, layout, m, meta, why);
@@ -393,7 +466,7 @@ MemberReport check_member(const FileLayout& layout, const fs::path& data, bool r
     if (state == isam::KeyFileState::Stale) r.compared.push_back(file + ": stale: " + why);
     if (index)
         isam::compare_search(db.get(), layout, schema, file, r.compared);
-    else
+    else if (!entries_agree(db.get(), layout, m, schema, file, want, r.compared))
         compare_entries(db.get(), layout, m, schema, file, r.compared);
     return r;
 }
@@ -426,21 +499,33 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     else
         out.status = isam::sqlite_status(rc, db.get());
     if (!out.status.ok()) return out;
-    // The data file's damage and every member at once, a few at a time: each is a pass of its
-    // own over its file (and, for a member, over the data's entries, sorted).
+    // First the data file alone, in two passes at once: its damage, and the digests of the
+    // entries it implies. Then every member, a few at a time, each one plain pass over its file
+    // compared with its digest (and, only where they differ, an ordered comparison that names
+    // each difference).
     const fs::path data = data_file_path(layout, dir);
     std::vector<std::string> data_damage;
-    std::vector<MemberReport> reports(members.size());
-    isam::run_in_parallel(members.size() + 1, [&](std::size_t i) {
-        if (i > 0) {
-            reports[i - 1] =
-                check_member(layout, data, ro, meta, static_cast<int>(i), members[i - 1]);
+    std::vector<isam::EntryDigest> want;
+    bool digested = false;
+    isam::run_in_parallel(2, [&](std::size_t i) {
+        if (i == 1) {
+            Db reader;
+            digested = reader.open(data.string(), true) == SQLITE_OK &&
+                       isam::data_digests(reader.get(), layout, want).ok();
             return;
         }
         for (std::string& why : isam::file_damage(db.get(), "main", data))
             data_damage.push_back("damaged: " + why);
         for (std::string& why : isam::record_damage(db.get(), layout))
             data_damage.push_back(std::move(why));
+    });
+    // Keys compared with a damaged data file say nothing; the members' own damage still counts.
+    const bool compare = data_damage.empty();
+    std::vector<MemberReport> reports(members.size());
+    isam::run_in_parallel(members.size(), [&](std::size_t i) {
+        const isam::EntryDigest* digest = digested && i < want.size() ? &want[i] : nullptr;
+        reports[i] = check_member(layout, data, ro, meta, static_cast<int>(i + 1), members[i],
+                                  compare, digest);
     });
     db.exec("COMMIT");
     // Damage first: keys compared with a damaged data file say nothing.

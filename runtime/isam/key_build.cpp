@@ -87,7 +87,6 @@ Status for_each_sorted_entry(
     Stmt& st, sqlite3* db, const FileLayout& layout, int key, const DuplicateSink& dup,
     const std::function<Status(std::string_view k, std::int64_t pos)>& visit) {
     const bool unique = layout.keys[key - 1].unique;
-    const bool tagged = sqlite3_column_count(st.get()) > 2;
     Duplicate d;  // d.key, first_pos and first_tag: the first entry of the current value
     bool have_first = false;
     int rc;
@@ -98,13 +97,11 @@ Status for_each_sorted_entry(
         if (have_first && k == d.key) {
             if (unique) {
                 d.pos = pos;
-                d.tag = tagged ? st.int64(2) : pos;
                 if (!dup || !dup(d)) return duplicate_status(layout, key, d);
             }
         } else {
             d.key.assign(k);
             d.first_pos = pos;
-            d.first_tag = tagged ? st.int64(2) : pos;
             have_first = true;
         }
         Status s = visit(k, pos);
@@ -135,62 +132,6 @@ Status KeyFileBuilder::create(const std::filesystem::path& path) {
         "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
         " counter INTEGER NOT NULL);");
     return rc == SQLITE_OK ? Status{} : failed(rc);
-}
-
-Status KeyFileBuilder::flush_added() {
-    if (batch_rows_ == 0) return {};
-    if (!any_added_) {
-        // A temporary table, in a file SQLite deletes itself: nothing is left behind. Its rowid
-        // is the record position, so a duplicate's tag is found by position.
-        int rc = db_.exec(
-            "CREATE TEMP TABLE pending(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, tag INTEGER);"
-            "BEGIN");
-        if (rc != SQLITE_OK) return failed(rc);
-        any_added_ = true;
-    }
-    // Entries go in batches, one statement for many rows: a statement run per entry would
-    // cost more than the entry.
-    Stmt& st = batch_rows_ == kBatchRows ? batch_full_ : batch_last_;
-    if (!st.ok()) {
-        std::string sql = "INSERT INTO temp.pending(pos, k, tag) VALUES";
-        for (std::size_t i = 0; i < batch_rows_; ++i) sql += i == 0 ? "(?,?,?)" : ",(?,?,?)";
-        st = Stmt(db_.get(), sql);
-        if (!st.ok()) return failed(st.rc());
-    }
-    for (std::size_t i = 0; i < batch_rows_; ++i) {
-        const auto col = static_cast<int>(3 * i);
-        st.bind(col + 1, batch_pos_[i])
-            .bind_blob(col + 2, std::string_view(batch_keys_).substr(batch_at_[i], batch_len_[i]))
-            .bind(col + 3, batch_tag_[i]);
-    }
-    int rc = st.step();
-    st.reset();
-    if (batch_rows_ != kBatchRows) batch_last_ = Stmt();  // the next short batch differs
-    batch_rows_ = 0;
-    batch_keys_.clear();
-    return rc == SQLITE_DONE ? Status{} : failed(rc);
-}
-
-Status KeyFileBuilder::add(std::string_view k, std::int64_t pos, std::int64_t tag) {
-    batch_at_[batch_rows_] = batch_keys_.size();
-    batch_len_[batch_rows_] = k.size();
-    batch_pos_[batch_rows_] = pos;
-    batch_tag_[batch_rows_] = tag;
-    batch_keys_.append(k);
-    ++batch_rows_;
-    return batch_rows_ == kBatchRows ? flush_added() : Status{};
-}
-
-Status KeyFileBuilder::finish_added(const DataMeta& meta, const DuplicateSink& dup) {
-    Status s = flush_added();
-    if (!s.ok()) return s;
-    batch_full_ = Stmt();
-    if (!any_added_) {
-        int rc = db_.exec("BEGIN");
-        if (rc != SQLITE_OK) return failed(rc);
-        return write_sorted("", meta, dup);
-    }
-    return write_sorted("SELECT k, pos FROM temp.pending ORDER BY k, pos", meta, dup);
 }
 
 Status KeyFileBuilder::finish_from_data(const std::filesystem::path& data_path,
@@ -238,26 +179,8 @@ Status KeyFileBuilder::find_duplicates(const DuplicateSink& dup) {
     sqlite3* db = db_.get();
     Stmt st(db, "SELECT k, pos FROM main.entries ORDER BY k, pos");
     if (!st.ok()) return failed(st.rc());
-    Stmt tag;
-    if (any_added_) {
-        tag = Stmt(db, "SELECT tag FROM temp.pending WHERE pos=?1");
-        if (!tag.ok()) return failed(tag.rc());
-    }
-    auto tag_of = [&](std::int64_t pos) {
-        if (!tag.ok()) return pos;
-        tag.bind(1, pos);
-        std::int64_t t = tag.step() == SQLITE_ROW ? tag.int64(0) : pos;
-        tag.reset();
-        return t;
-    };
     return for_each_sorted_entry(
-        st, db, layout_, key_,
-        [&](const Duplicate& d) {
-            Duplicate named = d;
-            named.first_tag = tag_of(d.first_pos);
-            named.tag = tag_of(d.pos);
-            return dup && dup(named);
-        },
+        st, db, layout_, key_, [&](const Duplicate& d) { return dup && dup(d); },
         [](std::string_view, std::int64_t) { return Status{}; });
 }
 
@@ -300,15 +223,6 @@ void KeyFileSet::index_from(std::filesystem::path data_path, const DataMeta& met
 Status KeyFileSet::create() {
     for (std::size_t i = 0; i < builders_.size(); ++i) {
         Status s = builders_[i]->create(temps_[i]);
-        if (!s.ok()) return s;
-    }
-    return {};
-}
-
-Status KeyFileSet::add(const unsigned char* record, std::int64_t pos, std::int64_t tag) {
-    for (std::size_t i = 0; i < builders_.size(); ++i) {
-        if (!key_bytes(layout_, static_cast<int>(i + 1), record, bytes_)) continue;
-        Status s = builders_[i]->add(bytes_, pos, tag);
         if (!s.ok()) return s;
     }
     return {};

@@ -2,10 +2,11 @@
 //
 // Entries reach a key file only through SQLite's sorter (ORDER BY), which keeps a few megabytes
 // in memory and spills the rest to temporary files, so a key of any size is built in the same
-// memory. Entries come either from the data file (a rebuild: the key bytes are computed by an
-// SQL function over the component columns) or one by one from the writer of a new data file (an
-// import: kept in a temporary table until all are in). Invariant: a key file is complete, in
-// (key bytes, position) order and synced before anyone renames it into place.
+// memory. Entries come from the data file, the key bytes computed by an SQL function over the
+// component columns: one scan and one sort per key, as SQLite builds an index. (A new data
+// file's entries could be handed over as its records are written, but keeping them aside until
+// the sort costs more than reading the file back from the page cache.) Invariant: a key file is
+// complete, in (key bytes, position) order and synced before anyone renames it into place.
 #pragma once
 
 #include <sqlite3.h>
@@ -30,23 +31,19 @@ Status register_key_function(sqlite3* db, const FileLayout& layout);
 // position) order, blank entries (NULL key bytes) first. Needs the function above.
 std::string data_entries_sql(const FileLayout& layout, int key, const std::string& schema);
 
-// One entry of a unique key that holds a value already held by an entry before it. The tags are
-// the numbers given with the entries (the positions, for entries taken from a data file).
+// One entry of a unique key that holds a value already held by an entry before it.
 struct Duplicate {
     std::string key;             // the key bytes both hold
     std::int64_t first_pos = 0;  // the first record holding the value
     std::int64_t pos = 0;        // this record
-    std::int64_t first_tag = 0;
-    std::int64_t tag = 0;
 };
 // Called for each duplicate, in key order; returns whether to go on looking for more.
 using DuplicateSink = std::function<bool(const Duplicate&)>;
 // Error 40 naming the two records of a duplicate: "KEY_X: records 3 and 7 both hold 'A'".
 Status duplicate_status(const FileLayout& layout, int key, const Duplicate& d);
 
-// Reads sorted (key bytes, position[, tag]) rows from `st` (the tag is the position when the
-// statement has no third column) and calls `visit` with each non-blank
-// one; for a unique key, `dup` with each duplicate first (stopping when it returns false).
+// Reads sorted (key bytes, position) rows from `st` and calls `visit` with each non-blank one;
+// for a unique key, `dup` with each duplicate first (stopping when it returns false).
 // Returns the first reading failure, or 40 for the first duplicate when `dup` stopped.
 Status for_each_sorted_entry(
     Stmt& st, sqlite3* db, const FileLayout& layout, int key, const DuplicateSink& dup,
@@ -62,24 +59,17 @@ class KeyFileBuilder {
     int key() const { return key_; }
     // Creates an empty key file at `path`, replacing any file there.
     Status create(const std::filesystem::path& path);
-    // Adds an entry of a record being written (key bytes as key_bytes() gives them); entries
-    // may come in any order. `tag` comes back with a duplicate.
-    Status add(std::string_view k, std::int64_t pos, std::int64_t tag);
-    // Writes the entries added, in order, with the data file's identity; then syncs and closes.
-    Status finish_added(const DataMeta& meta, const DuplicateSink& dup);
     // Writes the entries of the data file at `data_path`, which the caller keeps from changing
     // (an open read transaction) and whose meta values are `meta`; then syncs and closes.
     Status finish_from_data(const std::filesystem::path& data_path, const DataMeta& meta,
                             const DuplicateSink& dup);
 
   private:
-    static constexpr std::size_t kBatchRows = 100;
-    Status flush_added();
     // Fills the entries from the SELECT `source` of (key bytes or NULL, position) in order
     // (none when empty), looks for duplicates, stamps the file with `meta`, syncs and closes.
     Status write_sorted(const std::string& source, const DataMeta& meta, const DuplicateSink& dup);
-    // For a unique key: `dup` with each duplicate among the entries written (the tags of the
-    // entries added, or the positions); 40 for the first one when `dup` stops.
+    // For a unique key: `dup` with each duplicate among the entries written; 40 for the first
+    // one when `dup` stops.
     Status find_duplicates(const DuplicateSink& dup);
     Status failed(int rc);
 
@@ -87,13 +77,6 @@ class KeyFileBuilder {
     int key_;
     std::filesystem::path path_;
     Db db_;
-    bool any_added_ = false;
-    // Entries added but not yet in the temporary table, and the statements that put them there.
-    std::size_t batch_rows_ = 0;
-    std::string batch_keys_;
-    std::size_t batch_at_[kBatchRows] = {}, batch_len_[kBatchRows] = {};
-    std::int64_t batch_pos_[kBatchRows] = {}, batch_tag_[kBatchRows] = {};
-    Stmt batch_full_, batch_last_;
 };
 
 // Runs task(0) .. task(n - 1), at most four at once, in threads of their own and the caller's.
@@ -114,8 +97,6 @@ class KeyFileSet {
     void index_from(std::filesystem::path data_path, const DataMeta& meta);
     // Creates every key file, empty.
     Status create();
-    // Adds the entries of one record being written (blank entries are left out).
-    Status add(const unsigned char* record, std::int64_t pos, std::int64_t tag);
     // Runs `finish` on every builder and builds the search index, a few files at once, each in a
     // thread of its own; returns the first failure in key order (the index last).
     Status finish(const std::function<Status(KeyFileBuilder&)>& finish);
@@ -134,7 +115,6 @@ class KeyFileSet {
     std::filesystem::path index_temp_;  // empty without a search
     std::filesystem::path index_data_;
     DataMeta index_meta_;
-    std::string bytes_;
     bool installed_ = false;
 };
 

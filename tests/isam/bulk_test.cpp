@@ -118,6 +118,10 @@ const CheckCase kCheckCases[] = {
     {"missing entry", "DELETE FROM entries WHERE pos=2", "missing entry"},
     {"extra entry", "INSERT INTO entries VALUES(x'4747474747474747474747', 9)", "extra entry"},
     {"entry of the wrong record", "UPDATE entries SET pos=7 WHERE pos=1", "record 7"},
+    // The same key values and the same positions, paired the other way round.
+    {"two records' entries exchanged",
+     "UPDATE entries SET pos = CASE pos WHEN 1 THEN 3 ELSE 1 END WHERE pos IN (1, 3)",
+     "missing entry"},
     {"stale counter", "UPDATE keymeta SET counter=counter+5", "stale"},
     {"wrong definition", "UPDATE keymeta SET definition='x'", "not a valid key file"},
 };

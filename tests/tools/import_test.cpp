@@ -183,6 +183,29 @@ TEST_F(ImportTest, ReportsAllBadRowsInLineOrder) {
     EXPECT_EQ(r.err.find(":4:"), std::string::npos) << r.err;
 }
 
+TEST_F(ImportTest, ADuplicateAfterRowsOfOtherLengthsIsReportedOnItsOwnLine) {
+    // Lines and positions part ways at a row over two lines, a refused row and an empty line.
+    const std::string file = csv("bad.csv",
+                                 "SENAL,NOMBRES\n"
+                                 "QA1A,\"TWO\nLINES\"\n"
+                                 "QB1B,X\n"
+                                 "QC1C,5 \xE2\x82\xAC\n"
+                                 "\n"
+                                 "qa1a,Y\n"
+                                 "QD1D,Z\n"
+                                 "qb1b,W\n");
+    const auto r = run({"import", "--dir", data.string(), "--guide", file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(file + ":5: NOMBRES: character"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(file + ":7: duplicate SENAL \"qa1a\" (first on line 2)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(file + ":9: duplicate SENAL \"qb1b\" (first on line 4)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(files_in(data).empty());
+}
+
 TEST_F(ImportTest, ExistingFilesAreKeptUnlessReplacedAndAFailedReplaceKeepsThem) {
     const std::string good = csv("a.csv", "SENAL,ZONA,SUFIJO\nQA1A,1,A\nQA2B,2,B\n");
     ASSERT_EQ(run({"import", "--dir", data.string(), "--guide", good, "--date", "2001-01-01"}).code,
