@@ -179,8 +179,12 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
         const int target = 1 - side;
         const pid_t pid = spawn(import_of(sides_[target]));
         ASSERT_GT(pid, 0);
-        std::uniform_int_distribution<long> delay(0, whole + whole / 5);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        // Half the kills anywhere in the import, half near its end, where the files are
+        // installed.
+        std::uniform_int_distribution<long> anywhere(0, whole + whole / 5);
+        std::uniform_int_distribution<long> near_end(whole * 7 / 10, whole + whole / 10);
+        const long us = attempt % 2 == 0 ? anywhere(rng) : near_end(rng);
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
