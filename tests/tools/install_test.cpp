@@ -143,6 +143,38 @@ TEST_F(Install, KilledAtEveryStepLeavesTheOldFilesOrTheNew) {
     }
 }
 
+TEST_F(Install, TheProgramFinishesAnInstallKilledBetweenTwoRenames) {
+    const std::vector<std::string> all = steps();
+    const auto written = std::find(all.begin(), all.end(), "record written");
+    ASSERT_NE(written, all.end());
+    ASSERT_NE(written + 2, all.end());
+    const std::string step = *(written + 2);  // one file renamed already, the rest not
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rt::set_install_fault([&](std::string_view s) {
+            if (s == step) ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        import_new();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::exists(rt::install_record_path(data)));
+    // The program opens the files as G_OPENFILES does, the first to come: the guide, then the
+    // date, then the statistics, each opening with no error and no key to rebuild.
+    for (const rt::FileLayout* layout : {&gradio_layout(), &fecha_layout(), &estadist_layout()}) {
+        std::string buffer(layout->record_size, ' ');
+        rt::IndexedFile f(*layout, buffer.data());
+        f.set_directory(data);
+        f.open();
+        EXPECT_EQ(f.error_number(), 0) << layout->dos_name << ' ' << f.error_detail();
+    }
+    EXPECT_FALSE(fs::exists(rt::install_record_path(data)));
+    expect_one_side(new_side);
+}
+
 TEST_F(Install, AFailingStepLeavesTheOldFilesOrIsFinishedByTheNextUser) {
     bool recorded = false;
     for (const std::string& step : steps()) {
