@@ -71,15 +71,19 @@ int nearest_palette_colour(std::uint32_t rgb) {
     return best;
 }
 
-TerminalStyle terminal_style(unsigned char attr, ColourDepth depth) {
+namespace {
+
+// The style of one attribute, worked out from the colour tables; `palette` holds the nearest
+// 256-colour entry of each PC colour.
+TerminalStyle style_of(unsigned char attr, ColourDepth depth, const std::array<int, 16>& palette) {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
     TerminalStyle s;
     s.blink = (attr & 0x80) != 0;
     switch (depth) {
         case ColourDepth::Palette256:
-            s.fg = nearest_palette_colour(vga_rgb(fg));
-            s.bg = nearest_palette_colour(vga_rgb(bg));
+            s.fg = palette[static_cast<std::size_t>(fg)];
+            s.bg = palette[static_cast<std::size_t>(bg)];
             break;
         case ColourDepth::Sixteen:
             s.fg = ansi_colour(fg);
@@ -96,6 +100,40 @@ TerminalStyle terminal_style(unsigned char attr, ColourDepth depth) {
             break;
     }
     return s;
+}
+
+}  // namespace
+
+StyleTable::StyleTable(ColourDepth depth) : depth_(depth) {
+    std::array<int, 16> palette{};
+    if (depth == ColourDepth::Palette256)
+        for (int c = 0; c < 16; ++c)
+            palette[static_cast<std::size_t>(c)] = nearest_palette_colour(vga_rgb(c));
+    for (int a = 0; a < 256; ++a)
+        styles_[static_cast<std::size_t>(a)] =
+            style_of(static_cast<unsigned char>(a), depth, palette);
+}
+
+const StyleTable& style_table(ColourDepth depth) {
+    static const StyleTable none(ColourDepth::None);
+    static const StyleTable eight(ColourDepth::Eight);
+    static const StyleTable sixteen(ColourDepth::Sixteen);
+    static const StyleTable palette(ColourDepth::Palette256);
+    switch (depth) {
+        case ColourDepth::Eight:
+            return eight;
+        case ColourDepth::Sixteen:
+            return sixteen;
+        case ColourDepth::Palette256:
+            return palette;
+        case ColourDepth::None:
+            break;
+    }
+    return none;
+}
+
+TerminalStyle terminal_style(unsigned char attr, ColourDepth depth) {
+    return style_table(depth)[attr];
 }
 
 }  // namespace rt

@@ -1,11 +1,14 @@
-// PC text attributes to terminal colours.
+// PC text attributes to terminal styles.
 //
 // An attribute holds the foreground in bits 0-3, the background in bits 4-6 and blink in bit 7.
 // The sixteen PC colours are drawn as the nearest entries of the 256-colour palette where the
 // terminal has it, as the ANSI sixteen otherwise; on eight colours the bright half of the
 // foreground becomes bold; without colour, a coloured background becomes reverse video.
+// Every depth's styles are worked out once, for all 256 attributes, into a StyleTable; drawing
+// a cell is then one look-up.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace rt {
@@ -29,7 +32,22 @@ std::uint32_t vga_rgb(int pc_colour);
 int ansi_colour(int pc_colour);
 // The entry of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest an RGB value.
 int nearest_palette_colour(std::uint32_t rgb);
-// How a terminal of the given depth draws a PC attribute.
+
+// The style of every attribute at one depth.
+class StyleTable {
+  public:
+    explicit StyleTable(ColourDepth depth);
+    const TerminalStyle& operator[](unsigned char attr) const { return styles_[attr]; }
+    ColourDepth depth() const { return depth_; }
+
+  private:
+    ColourDepth depth_;
+    std::array<TerminalStyle, 256> styles_{};
+};
+
+// The table of a depth, made on first use and kept for the life of the process.
+const StyleTable& style_table(ColourDepth depth);
+// How a terminal of the given depth draws a PC attribute (a look-up in style_table(depth)).
 TerminalStyle terminal_style(unsigned char attr, ColourDepth depth);
 
 }  // namespace rt

@@ -176,6 +176,11 @@ void TerminalConsole::arm_fatal_restore() {
 
 void TerminalConsole::set_up_colours() {
     depth_ = ColourDepth::None;
+    set_up_colour_pairs();
+    set_up_styles();
+}
+
+void TerminalConsole::set_up_colour_pairs() {
     if (!has_colors() || start_color() != OK) return;
     ColourDepth depth = colour_depth(COLORS);
     if (depth != ColourDepth::None && depth != ColourDepth::Eight && COLOR_PAIRS > 128) {
@@ -192,9 +197,25 @@ void TerminalConsole::set_up_colours() {
             const auto attr = static_cast<unsigned char>(bg << 4 | fg);
             const Pair pair = pair_of(attr);
             if (pair.reverse) continue;  // drawn with another combination's pair
-            const TerminalStyle s = terminal_style(attr, depth_);
+            const TerminalStyle& s = style_table(depth_)[attr];
             init_pair(pair.number, static_cast<short>(s.fg), static_cast<short>(s.bg));
         }
+    }
+}
+
+void TerminalConsole::set_up_styles() {
+    const StyleTable& styles = style_table(depth_);
+    for (int a = 0; a < 256; ++a) {
+        const auto attr = static_cast<unsigned char>(a);
+        const TerminalStyle& s = styles[attr];
+        attr_t video = A_NORMAL;
+        if (s.bold) video |= A_BOLD;
+        if (s.blink) video |= A_BLINK;
+        if (s.reverse) video |= A_REVERSE;
+        Pair pair;
+        if (depth_ != ColourDepth::None) pair = pair_of(attr);
+        if (pair.reverse) video |= A_REVERSE;
+        drawn_[attr] = {video, pair.number};
     }
 }
 
@@ -229,16 +250,9 @@ void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
     char32_t glyph = screen_glyph(cell.ch);
     if (!utf8_) glyph = static_cast<unsigned char>(ascii_glyph(glyph));
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    const TerminalStyle s = terminal_style(cell.attr, depth_);
-    attr_t a = A_NORMAL;
-    if (s.bold) a |= A_BOLD;
-    if (s.blink) a |= A_BLINK;
-    if (s.reverse) a |= A_REVERSE;
-    Pair pair;
-    if (depth_ != ColourDepth::None) pair = pair_of(cell.attr);
-    if (pair.reverse) a |= A_REVERSE;
+    const Drawn& d = drawn_[cell.attr];
     cchar_t cc;
-    setcchar(&cc, text, a, pair.number, nullptr);
+    setcchar(&cc, text, static_cast<attr_t>(d.video), d.pair, nullptr);
     mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 

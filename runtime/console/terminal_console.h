@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -59,12 +60,20 @@ class TerminalConsole final : public Console {
     void probe_kitty();
     void update_size();
     void set_up_colours();
+    void set_up_colour_pairs();
+    // Works out once what every attribute is drawn with.
+    void set_up_styles();
     void draw_cell(int row, int col, const Cell& cell);
     struct Pair {
         short number = 0;
         bool reverse = false;  // drawn reversed: the pair holds the colours the other way round
     };
     Pair pair_of(unsigned char attr) const;
+    // What ncurses is given for one attribute: its video attributes and colour pair.
+    struct Drawn {
+        unsigned long video = 0;
+        short pair = 0;
+    };
     void write_raw(const std::string& bytes);
 
     bool active_ = false;
@@ -80,6 +89,7 @@ class TerminalConsole final : public Console {
     bool utf8_ = true;
     ColourDepth depth_ = ColourDepth::None;
     int pair_slots_ = 0;  // 128 or 64 colour pairs in use (64 on eight-colour terminals)
+    std::array<Drawn, 256> drawn_{};  // by attribute
     bool kitty_ = false;
     bool kitty_reply_ = false;
     bool device_reply_ = false;
