@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
 #include "app/shutdown.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kVersion = "guiaradio " GUIARADIO_VERSION "\n";
 
 constexpr const char* kHelp =
-    "usage: guiaradio [--help | --version]\n"
+    "usage: guiaradio [--mono] [--help | --version]\n"
     "\n"
     "The guide of licensed radio amateurs: look-ups, detail forms, statistics and printed\n"
     "listings, in an 80x25 text screen. It reads GRADIO.DAT, FECHA.DAT and ESTADIST.DAT (and\n"
@@ -32,6 +33,8 @@ constexpr const char* kHelp =
     "in the current folder. A printer that takes nothing for GUIARADIO_PRINTER_TIMEOUT seconds\n"
     "(default 10) is reported on the screen.\n"
     "\n"
+    "  --mono     draw without colours (also when NO_COLOR is set, or the terminal has fewer\n"
+    "             than eight colours): bold, reverse and underline tell the colours apart\n"
     "See guiaradio(1) for the keys of every screen.\n"
     "\n"
     "  --help     show this text\n"
@@ -41,18 +44,26 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     rt::configure_storage();  // first: before any other SQLite call
-    if (argc > 1) {
-        const std::string_view arg = argv[1];
-        if (argc == 2 && (arg == "--help" || arg == "-h")) {
+    rt::TerminalOptions options;
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--mono") {
+            options.monochrome = true;
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
+    if (!args.empty()) {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (argc == 2 && arg == "--version") {
+        if (args.size() == 1 && args[0] == "--version") {
             std::fputs(kVersion, stdout);
             return 0;
         }
-        std::fprintf(stderr, "guiaradio: unexpected argument '%s' (see guiaradio --help)\n",
-                     argv[1]);
+        std::fprintf(stderr, "guiaradio: unexpected argument '%.*s' (see guiaradio --help)\n",
+                     static_cast<int>(args[0].size()), args[0].data());
         return 2;
     }
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
@@ -66,7 +77,7 @@ int main(int argc, char** argv) {
     int status = 0;
     std::string failure;
     try {
-        std::unique_ptr<rt::Console> console = rt::make_terminal_console();
+        std::unique_ptr<rt::Console> console = rt::make_terminal_console(options);
         rt::set_console(console.get());
         try {
             status = MAIN_PROCEDURE();

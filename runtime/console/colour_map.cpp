@@ -95,14 +95,31 @@ TerminalStyle style_of(unsigned char attr, ColourDepth depth, const std::array<i
             s.bold = (fg & 8) != 0;
             break;
         case ColourDepth::None:
-            s.bold = (fg & 8) != 0;
-            s.reverse = bg != 0;
-            break;
+            return mono_style(attr);
     }
     return s;
 }
 
+// The eight base colours by brightness, from black to light grey: black, blue, red, magenta,
+// green, brown, cyan, grey (their VGA luminance 0, 19, 51, 70, 100, 101, 119, 170).
+constexpr std::array<int, 8> kBrightnessRank{0, 1, 4, 6, 2, 3, 5, 7};
+
 }  // namespace
+
+TerminalStyle mono_style(unsigned char attr) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    const int fg_rank = kBrightnessRank[static_cast<std::size_t>(fg & 7)];
+    const int bg_rank = kBrightnessRank[static_cast<std::size_t>(bg)];
+    TerminalStyle s;
+    s.blink = (attr & 0x80) != 0;
+    s.invisible = fg == bg;
+    s.reverse = fg_rank != bg_rank ? bg_rank > fg_rank : bg_rank >= kBrightnessRank[2];
+    if (s.invisible) return s;
+    s.bold = fg >= 8;
+    s.underline = fg >= 9 && fg <= 14;
+    return s;
+}
 
 StyleTable::StyleTable(ColourDepth depth) : depth_(depth) {
     std::array<int, 16> palette{};

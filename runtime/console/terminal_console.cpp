@@ -62,7 +62,7 @@ void restore_at_exit() {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
+TerminalConsole::TerminalConsole(TerminalOptions options) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         throw std::runtime_error(
             "guiaradio needs a terminal: standard input and output must be one");
@@ -78,6 +78,8 @@ TerminalConsole::TerminalConsole() {
     const char* codeset = nl_langinfo(CODESET);
     utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     esc_delay_ms_ = escape_delay_from_env();
+    const char* no_color = std::getenv("NO_COLOR");
+    monochrome_ = options.monochrome || (no_color != nullptr && *no_color != '\0');
 
     // Ctrl-Break and the other signals are ours before the terminal changes mode.
     terminal_signals::install(this);
@@ -181,7 +183,7 @@ void TerminalConsole::set_up_colours() {
 }
 
 void TerminalConsole::set_up_colour_pairs() {
-    if (!has_colors() || start_color() != OK) return;
+    if (monochrome_ || !has_colors() || start_color() != OK) return;
     ColourDepth depth = colour_depth(COLORS);
     if (depth != ColourDepth::None && depth != ColourDepth::Eight && COLOR_PAIRS > 128) {
         pair_slots_ = 128;
@@ -215,7 +217,9 @@ void TerminalConsole::set_up_styles() {
         Pair pair;
         if (depth_ != ColourDepth::None) pair = pair_of(attr);
         if (pair.reverse) video |= A_REVERSE;
-        drawn_[attr] = {video, pair.number};
+        const attr_t blank_video = video;
+        if (s.underline) video |= A_UNDERLINE;
+        drawn_[attr] = {video, blank_video, pair.number, s.invisible};
     }
 }
 
@@ -247,12 +251,13 @@ void TerminalConsole::update_size() {
 }
 
 void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
-    char32_t glyph = screen_glyph(cell.ch);
+    const Drawn& d = drawn_[cell.attr];
+    char32_t glyph = d.invisible ? U' ' : screen_glyph(cell.ch);
     if (!utf8_) glyph = static_cast<unsigned char>(ascii_glyph(glyph));
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    const Drawn& d = drawn_[cell.attr];
+    const attr_t video = glyph == U' ' ? d.blank_video : d.video;
     cchar_t cc;
-    setcchar(&cc, text, static_cast<attr_t>(d.video), d.pair, nullptr);
+    setcchar(&cc, text, video, d.pair, nullptr);
     mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 
@@ -475,8 +480,8 @@ bool TerminalConsole::wait_key_or_fd(int fd, short events, int timeout_ms) {
     }
 }
 
-std::unique_ptr<Console> make_terminal_console() {
-    return std::make_unique<TerminalConsole>();
+std::unique_ptr<Console> make_terminal_console(TerminalOptions options) {
+    return std::make_unique<TerminalConsole>(options);
 }
 
 }  // namespace rt

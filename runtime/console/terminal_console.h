@@ -23,12 +23,18 @@
 
 namespace rt {
 
+struct TerminalOptions {
+    // Draw with the monochrome palette whatever colours the terminal has. NO_COLOR set to
+    // anything but an empty value in the environment asks the same.
+    bool monochrome = false;
+};
+
 class TerminalConsole final : public Console {
   public:
     // Takes over the terminal on standard input and output. Throws UnusableTerminal when the
     // terminal type cannot draw the screen, std::runtime_error when standard input and output
     // are not a terminal, std::logic_error when another TerminalConsole is open.
-    TerminalConsole();
+    explicit TerminalConsole(TerminalOptions options = {});
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -69,10 +75,14 @@ class TerminalConsole final : public Console {
         bool reverse = false;  // drawn reversed: the pair holds the colours the other way round
     };
     Pair pair_of(unsigned char attr) const;
-    // What ncurses is given for one attribute: its video attributes and colour pair.
+    // What ncurses is given for one attribute: its video attributes (without underline for a
+    // blank, where a line would only draw a rule), its colour pair, and whether a blank stands
+    // in for the character.
     struct Drawn {
         unsigned long video = 0;
+        unsigned long blank_video = 0;
         short pair = 0;
+        bool invisible = false;
     };
     void write_raw(const std::string& bytes);
 
@@ -87,6 +97,7 @@ class TerminalConsole final : public Console {
     int esc_delay_ms_ = 25;
 
     bool utf8_ = true;
+    bool monochrome_ = false;
     ColourDepth depth_ = ColourDepth::None;
     int pair_slots_ = 0;  // 128 or 64 colour pairs in use (64 on eight-colour terminals)
     std::array<Drawn, 256> drawn_{};  // by attribute
@@ -108,6 +119,6 @@ class TerminalConsole final : public Console {
 };
 
 // The console the program runs on; the errors of TerminalConsole().
-std::unique_ptr<Console> make_terminal_console();
+std::unique_ptr<Console> make_terminal_console(TerminalOptions options = {});
 
 }  // namespace rt

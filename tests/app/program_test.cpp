@@ -38,10 +38,11 @@ TEST(CommandLine, HelpAndVersion) {
     const Outcome version = run_program("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "guiaradio " GUIARADIO_VERSION "\n");
+    EXPECT_EQ(run_program("--mono --help").out, help.out);
 }
 
 TEST(CommandLine, RefusesArguments) {
-    for (const char* args : {"GRADIO.DAT", "--help --version", "-x"}) {
+    for (const char* args : {"GRADIO.DAT", "--help --version", "-x", "--mono GRADIO.DAT"}) {
         const Outcome o = run_program(args);
         EXPECT_EQ(o.status, 2) << args;
         EXPECT_EQ(o.out, "") << args;
@@ -51,10 +52,14 @@ TEST(CommandLine, RefusesArguments) {
 
 // Without a terminal it says so and touches nothing: no screen codes, no files.
 TEST(CommandLine, NeedsATerminal) {
-    const Outcome o = run_program("");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "guiaradio: needs a terminal: standard input and output must be a terminal\n");
+    for (const char* args : {"", "--mono"}) {
+        const Outcome o = run_program(args);
+        EXPECT_EQ(o.status, 1) << args;
+        EXPECT_EQ(o.out, "") << args;
+        EXPECT_EQ(o.err,
+                  "guiaradio: needs a terminal: standard input and output must be a terminal\n")
+            << args;
+    }
 }
 
 }  // namespace

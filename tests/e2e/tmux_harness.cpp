@@ -57,8 +57,9 @@ struct SgrFlag {
     bool on;
 };
 constexpr SgrFlag kSgrFlags[] = {
-    {1, &StyledCell::bold, true},    {5, &StyledCell::blink, true},
-    {7, &StyledCell::reverse, true}, {22, &StyledCell::bold, false},
+    {1, &StyledCell::bold, true},    {4, &StyledCell::underline, true},
+    {5, &StyledCell::blink, true},   {7, &StyledCell::reverse, true},
+    {22, &StyledCell::bold, false},  {24, &StyledCell::underline, false},
     {25, &StyledCell::blink, false}, {27, &StyledCell::reverse, false},
 };
 

@@ -39,6 +39,7 @@ struct StyledCell {
     bool bold = false;
     bool blink = false;
     bool reverse = false;
+    bool underline = false;
 };
 // The cells of a pane captured with colours (capture-pane -e), by row. Blanks at the end of a
 // row are left out by tmux when they were drawn by clearing to the end of the line.
