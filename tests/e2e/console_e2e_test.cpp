@@ -120,10 +120,14 @@ TEST_F(ConsoleE2E, EightColourAndMonochromeTerminals) {
           {8, 2, "G", 0, 0, true, false},    // 0x08 dark grey: bold black
           {8, 3, "b", 0, 4, false, true},    // 0x01: black on blue reversed
           {2, 1, "╔", 6, 4, true, false}}},  // 0x1B
+        // Without colours, the monochrome palette: reverse where the background is the lighter
+        // colour, bold for bright foregrounds, a blank where both colours are the same.
         {"vt100",
-         {{1, 3, "C", -1, -1, true, true},
+         {{1, 3, "C", -1, -1, true, false},  // 0x1E yellow on blue
           {4, 1, "B", -1, -1, false, false},
-          {7, 2, "a", -1, -1, false, true}}},
+          {7, 2, "a", -1, -1, false, true},   // 0x71 blue on grey
+          {8, 1, " ", -1, -1, false, false},  // 0x00 hidden: nothing of the H shows
+          {8, 3, "b", -1, -1, false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
