@@ -33,10 +33,10 @@ constexpr const char* kHelp =
     "in the current folder. A printer that takes nothing for GUIARADIO_PRINTER_TIMEOUT seconds\n"
     "(default 10) is reported on the screen.\n"
     "\n"
-    "  --mono     draw without colours (also when NO_COLOR is set, or the terminal has fewer\n"
-    "             than eight colours): bold, reverse and underline tell the colours apart\n"
     "See guiaradio(1) for the keys of every screen.\n"
     "\n"
+    "  --mono     draw without colours (also when NO_COLOR is set, or the terminal has fewer\n"
+    "             than eight colours): bold, reverse and underline tell the colours apart\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
