@@ -26,8 +26,10 @@ class MonoE2E : public e2e::DemoGuideTest, public ::testing::WithParamInterface<
   protected:
     void SetUp() override {
         make_demo(GUIARADIO_DATA);
-        start(std::string("'") + GUIARADIO + "'" + GetParam().arguments, "TERMINAR",
-              GetParam().env);
+        // The exit status is kept in a file: the pane's own can come late under load.
+        start(std::string("'") + GUIARADIO + "'" + GetParam().arguments +
+                  "; echo $? > rc.txt; exec sleep 600",
+              "TERMINAR", GetParam().env);
     }
 
     e2e::StyledCell at(int row, int col) { return session_->cell(row, col); }
@@ -96,8 +98,11 @@ TEST_P(MonoE2E, MenuListAndFormStayReadable) {
     ASSERT_TRUE(session_->wait_gone("Licencia:"));
     session_->keys({"Escape"});
     ASSERT_TRUE(session_->wait_gone("BUSCAR POR DISTINTIVO"));
+    ASSERT_TRUE(wait_reverse(6, 38, true)) << "back on the main menu\n" << session_->screen(true);
     session_->keys({"Escape"});
-    EXPECT_EQ(session_->wait_exit(), 0);
+    EXPECT_TRUE(session_->wait_file(
+        dir_ + "/rc.txt", [](const std::string& rc) { return rc == "0\n"; }, 60000))
+        << e2e::read_file(dir_ + "/rc.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MonoE2E,
