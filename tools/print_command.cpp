@@ -1,5 +1,6 @@
 // print: either listing of the guide to standard output or a file, through the same report
-// engine and listing sequence as the program's print menu.
+// engine and listing sequence as the program's print menu: as the printer's bytes, or as the
+// pages they make, in text or PDF.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "print/formats/listing_formats.h"
 #include "print/listing.h"
 #include "runtime/core/cp850.h"
 #include "tools/commands.h"
@@ -16,15 +18,23 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: guiaradio-data print [--dir D] [--zone Z] [--output F]\n\n"
+    "Usage: guiaradio-data print [--dir D] [--zone Z] [--output F] [--format raw|text|pdf]\n"
+    "                            [--paper a4|letter]\n\n"
     "Prints the guide in folder D (default: the current folder) as the printer receives it:\n"
     "condensed print, 66-line pages of 55 operators, texts in code page 850. With --zone, only\n"
     "the operators of zone Z (one character; an empty value selects the blank zone). The bytes\n"
-    "go to standard output, or to file F (created or replaced). Exit status: 0 printed, 1 the\n"
-    "files could not be read or the output could not be written, 2 usage error.\n";
+    "go to standard output, or to file F (created or replaced).\n\n"
+    "--format raw (the default) writes the printer's bytes. --format text writes the pages they\n"
+    "make on paper as UTF-8 text without printer codes: 66 lines a page, a form feed between\n"
+    "pages. --format pdf writes the same pages as a PDF document in condensed DejaVu Sans Mono\n"
+    "on A4 or Letter paper (--paper; default: PAPERSIZE, else /etc/papersize, else a4). Raw\n"
+    "bytes are not written to a terminal unless --format raw is given; PDF never is.\n\n"
+    "Exit status: 0 printed, 1 the files could not be read or the output could not be written,\n"
+    "2 usage error.\n";
 
 constexpr std::array kSpecs = {OptionSpec{"dir", true}, OptionSpec{"zone", true},
-                               OptionSpec{"output", true}};
+                               OptionSpec{"output", true}, OptionSpec{"format", true},
+                               OptionSpec{"paper", true}};
 
 // Opens GRADIO and FECHA in `dir`; on failure reports it and closes what was opened.
 bool open_files(std::string_view cmd, const std::filesystem::path& dir) {
@@ -59,6 +69,32 @@ int print_command(std::span<const std::string> args) {
     if (opts->has("zone") && (!rt::try_cp850_from_utf8(opts->get("zone"), zone) || zone.size() > 1))
         return usage_error(cmd, "--zone takes one character");
 
+    print_formats::FormatOptions format;
+    if (opts->has("format")) {
+        const auto f = print_formats::format_named(opts->get("format"));
+        if (!f) return usage_error(cmd, "--format takes raw, text or pdf");
+        format.format = *f;
+    }
+    if (opts->has("paper")) {
+        if (format.format != print_formats::Format::Pdf)
+            return usage_error(cmd, "--paper goes with --format pdf");
+        const auto p = print_formats::paper_named(opts->get("paper"));
+        if (!p) return usage_error(cmd, "--paper takes a4 or letter");
+        format.paper = *p;
+    } else {
+        format.paper = print_formats::default_paper();
+    }
+    // Printer codes or PDF bytes on a terminal would only garble it.
+    if (!opts->has("output") && ::isatty(STDOUT_FILENO)) {
+        if (format.format == print_formats::Format::Pdf)
+            return usage_error(cmd, "a PDF cannot go to a terminal: give --output F.pdf");
+        if (!opts->has("format"))
+            return usage_error(cmd,
+                               "standard output is a terminal and the listing holds printer "
+                               "codes: give --output F, --format text to read it here, or "
+                               "--format raw to send the bytes anyway");
+    }
+
     const std::filesystem::path dir = opts->get("dir", ".");
     if (!open_files(cmd, dir)) return kExitDataProblem;
 
@@ -74,22 +110,10 @@ int print_command(std::span<const std::string> args) {
             return kExitDataProblem;
         }
     }
-    bool ok = true;
-    {
-        rt::Printer printer(fd, name, [&](std::string_view reason) {
-            report(cmd, name + ": " + std::string(reason));
-            return false;
-        });
-        const bool by_zone = opts->has("zone");
-        ZONA_IMP = zone;
-        const std::string read_error =
-            print_guide(by_zone ? zone_listing() : full_listing(), printer, nullptr);
-        if (!read_error.empty()) {
-            report(cmd, read_error);
-            ok = false;
-        }
-        if (!printer.close() || printer.abandoned()) ok = false;
-    }
+    ZONA_IMP = zone;
+    bool ok = print_formats::print_guide_as(
+        opts->has("zone") ? zone_listing() : full_listing(), format, fd, name,
+        [&](std::string_view message) { report(cmd, message); });
     if (fd != STDOUT_FILENO && ::close(fd) != 0) {
         report(cmd, name + ": " + std::strerror(errno));
         ok = false;
