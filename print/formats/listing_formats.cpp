@@ -4,6 +4,7 @@
 // the listing's thread alone uses the data files.
 #include "print/formats/listing_formats.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,8 @@ bool print_guide_as(const GuideListing& listing, const FormatOptions& options, i
         report(std::string("cannot make the pages: ") + std::strerror(errno));
         return false;
     }
+    // A roomy pipe lets the listing run ahead of the page maker instead of taking turns with it.
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     bool pages_ok = false;
     std::thread maker([&] { make_pages(fds[0], *sink, pages_ok); });
     std::string read_error;

@@ -142,7 +142,7 @@ PdfPages::PdfPages(Paper paper, Output out) : impl_(std::make_unique<Impl>()) {
     cairo_set_source_rgb(m.cr, 0, 0, 0);
 
     cairo_scaled_font_t* scaled = cairo_get_scaled_font(m.cr);
-    for (int b = 0x21; b < 256; ++b) {
+    for (int b = 0x20; b < 256; ++b) {
         if (b == 0x7F) continue;
         std::string& u = m.utf8[static_cast<std::size_t>(b)];
         rt::append_utf8(u, rt::cp850_to_unicode(static_cast<unsigned char>(b)));
@@ -170,7 +170,6 @@ bool PdfPages::page(const Page& lines) {
         const double y = m.top + static_cast<double>(i) * m.line;
         for (std::size_t c = 0; c < l.size(); ++c) {
             const auto b = static_cast<unsigned char>(l[c]);
-            if (b == ' ') continue;
             m.glyphs.push_back(
                 cairo_glyph_t{m.glyph[b], m.left + static_cast<double>(c) * m.column, y});
             m.clusters.push_back(cairo_text_cluster_t{static_cast<int>(m.utf8[b].size()), 1});

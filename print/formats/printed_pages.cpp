@@ -15,8 +15,7 @@ bool PrintedPages::next_page() {
             l.resize(end == std::string::npos ? 0 : end + 1);
         }
         const Page blank(kPageLines);
-        for (; blank_pages_ > 0 && !failed_; --blank_pages_, ++pages_)
-            failed_ = !sink_.page(blank);
+        for (; blank_pages_ > 0 && !failed_; --blank_pages_, ++pages_) failed_ = !sink_.page(blank);
         if (!failed_) failed_ = !sink_.page(page_);
         ++pages_;
         page_.assign(kPageLines, std::string());
