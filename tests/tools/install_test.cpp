@@ -175,6 +175,38 @@ TEST_F(Install, TheProgramFinishesAnInstallKilledBetweenTwoRenames) {
     expect_one_side(new_side);
 }
 
+TEST_F(Install, AnInstallThatCannotBeFinishedIsNeverOpenedHalfDone) {
+    const std::vector<std::string> all = steps();
+    const auto written = std::find(all.begin(), all.end(), "record written");
+    ASSERT_NE(written + 2, all.end());
+    const std::string step = *(written + 2);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rt::set_install_fault([&](std::string_view s) {
+            if (s == step) ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        import_new();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // Every rename refused now: the program stops at the first file instead of opening a mix.
+    rt::set_install_fault([](std::string_view s) { return s.rfind("renamed ", 0) != 0; });
+    std::string buffer(gradio_layout().record_size, ' ');
+    rt::IndexedFile f(gradio_layout(), buffer.data());
+    f.set_directory(data);
+    f.open();
+    EXPECT_EQ(f.error_number(), rt::err::kIoError);
+    EXPECT_FALSE(f.is_open());
+    const auto r = run({"check", "--dir", data.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot finish the install cut short"), std::string::npos) << r.err;
+    rt::set_install_fault({});
+    expect_one_side(new_side);
+}
+
 TEST_F(Install, AFailingStepLeavesTheOldFilesOrIsFinishedByTheNextUser) {
     bool recorded = false;
     for (const std::string& step : steps()) {
