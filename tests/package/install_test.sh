@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and runs the installed programs there: the version they
-# and their manual pages show, and the data tool's demo, check and print in a new folder.
+# and their manual pages show, and the data tool's demo, check and print (raw and PDF) in a new
+# folder.
 # Usage: install_test.sh CMAKE BUILD_DIR VERSION
 set -eu
 cmake=$1 build=$2 version=$3
@@ -35,4 +36,7 @@ guide=$tmp/guide
 (cd "$guide" && "$prefix/bin/guiaradio-data" print --output listing.prn --zone 3) ||
   fail "print failed"
 [ -s "$guide/listing.prn" ] || fail "print wrote nothing"
-echo "installed $version into a fresh prefix; demo, check and print ran there"
+(cd "$guide" && "$prefix/bin/guiaradio-data" print --format pdf --output zone3.pdf --zone 3) ||
+  fail "print --format pdf failed"
+[ "$(head -c 5 "$guide/zone3.pdf")" = "%PDF-" ] || fail "print --format pdf wrote no PDF"
+echo "installed $version into a fresh prefix; demo, check, print and a PDF ran there"

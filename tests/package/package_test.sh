@@ -17,7 +17,7 @@ deb=$tmp/guiaradio_${version}_${arch}.deb
 [ "$(dpkg-deb -f "$deb" Package)" = guiaradio ] || fail "Package field"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6 libsqlite3-0 libstdc++6; do
+for lib in libc6 libncursesw6 libsqlite3-0 libstdc++6 libcairo2 fonts-dejavu-core; do
   printf '%s\n' "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
