@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <unordered_set>
+#include <string>
+#include <vector>
 
 #include "data/records.h"
 #include "data/search_fold.h"
@@ -116,40 +116,18 @@ rt::Status each_operator(const std::filesystem::path& dir, const Visit& visit) {
     });
 }
 
-// Names equal once case and accents are set aside but spelt differently. The first pass keeps
-// only a hash per operator, so memory stays small on a large guide; the second looks only at the
-// names whose hash came up twice.
+// Names equal once case and accents are set aside but spelt differently. The guide is read in
+// the order of the folded names (sorted by SQLite in bounded memory), so each group of equal
+// folded names is seen at once and only its few spellings are kept.
 rt::Status name_warnings(const std::filesystem::path& dir, Collector& out) {
-    std::vector<std::size_t> hashes;
-    rt::Status s = each_operator(dir, [&](std::int32_t, const GradioRecord& r) {
-        if (!r.NOMBRES.blank())
-            hashes.push_back(std::hash<std::string>{}(folded(r.NOMBRES.trimmed())));
-    });
-    if (!s.ok()) return s;
-    std::sort(hashes.begin(), hashes.end());
-    std::unordered_set<std::size_t> repeated;
-    for (std::size_t i = 1; i < hashes.size(); ++i)
-        if (hashes[i] == hashes[i - 1]) repeated.insert(hashes[i]);
-    hashes = {};
-    if (repeated.empty()) return s;
-
     struct Spelling {
         std::string name;
         std::int32_t pos;
         GradioRecord record;
     };
-    std::map<std::string, std::vector<Spelling>> by_folded;
-    s = each_operator(dir, [&](std::int32_t pos, const GradioRecord& r) {
-        if (r.NOMBRES.blank()) return;
-        std::string key = folded(r.NOMBRES.trimmed());
-        if (!repeated.contains(std::hash<std::string>{}(key))) return;
-        auto& spellings = by_folded[std::move(key)];
-        const std::string name = r.NOMBRES.trimmed();
-        for (const Spelling& sp : spellings)
-            if (sp.name == name) return;
-        spellings.push_back({name, pos, r});
-    });
-    for (const auto& [key, spellings] : by_folded) {
+    std::string group;
+    std::vector<Spelling> spellings;  // of the current group, in position order
+    auto report = [&] {
         for (std::size_t i = 1; i < spellings.size(); ++i) {
             const Spelling& a = spellings[0];
             const Spelling& b = spellings[i];
@@ -157,7 +135,29 @@ rt::Status name_warnings(const std::filesystem::path& dir, Collector& out) {
                                       "' differs only by case or accents from '" + shown(a.name) +
                                       "' (record " + std::to_string(a.pos) + ")");
         }
-    }
+    };
+    const rt::Status s = rt::for_each_record_sorted(
+        gradio_layout(), dir,
+        [](const void* record) {
+            GradioRecord r;
+            std::memcpy(&r, record, sizeof r);
+            return r.NOMBRES.blank() ? std::string() : folded(r.NOMBRES.trimmed());
+        },
+        [&](std::string_view key, std::int32_t pos, const void* record) {
+            GradioRecord r;
+            std::memcpy(&r, record, sizeof r);
+            if (key != group) {
+                report();
+                group.assign(key);
+                spellings.clear();
+            }
+            const std::string name = r.NOMBRES.trimmed();
+            for (const Spelling& sp : spellings)
+                if (sp.name == name) return true;
+            spellings.push_back({name, pos, r});
+            return true;
+        });
+    report();
     return s;
 }
 

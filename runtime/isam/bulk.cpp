@@ -309,6 +309,73 @@ Status for_each_record(const FileLayout& layout, const std::filesystem::path& di
     return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db.get());
 }
 
+namespace {
+
+// sort_key(every field...): the caller's sort key of the record those columns hold, as a blob
+// (NULL when empty).
+struct SortKeyFunction {
+    const FileLayout* layout;
+    const SortKey* key;
+    std::string record, scratch;
+};
+
+void sort_key_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* fn = static_cast<SortKeyFunction*>(sqlite3_user_data(ctx));
+    const FileLayout& layout = *fn->layout;
+    if (argc != static_cast<int>(layout.fields.size())) {
+        sqlite3_result_error(ctx, "sort_key: wrong number of columns", -1);
+        return;
+    }
+    auto* record = reinterpret_cast<unsigned char*>(fn->record.data());
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        const FieldDesc& f = layout.fields[i];
+        if (f.type == FieldType::Text) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+            const int n = sqlite3_value_bytes(argv[i]);
+            isam::load_text_field(f, p == nullptr ? std::string_view() : std::string_view(p, n),
+                                  record, fn->scratch);
+        } else {
+            isam::load_int_field(f, sqlite3_value_int64(argv[i]), record);
+        }
+    }
+    const std::string key = (*fn->key)(record);
+    if (key.empty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+Status for_each_record_sorted(
+    const FileLayout& layout, const std::filesystem::path& dir, const SortKey& sort_key,
+    const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit) {
+    Db db;
+    isam::DataMeta meta;
+    Status s = open_for_reading(db, layout, dir, meta);
+    if (!s.ok()) return s;
+    auto* fn = new SortKeyFunction{&layout, &sort_key, std::string(layout.record_size, ' '), {}};
+    int rc = sqlite3_create_function_v2(db.get(), "sort_key", -1, SQLITE_UTF8, fn,
+                                        sort_key_function, nullptr, nullptr,
+                                        [](void* p) { delete static_cast<SortKeyFunction*>(p); });
+    if (rc != SQLITE_OK) return isam::sqlite_status(rc, db.get(), "sort_key");
+    std::string cols;
+    for (const FieldDesc& f : layout.fields)
+        cols.append(cols.empty() ? "" : ",") += isam::sql_ident(f.name);
+    // The whole record goes through the sorter with its key, so each is read once.
+    Stmt st(db.get(), "SELECT sort_key(" + cols + ") AS k, " + isam::select_sql(layout).substr(7) +
+                          " ORDER BY k, pos");
+    if (!st.ok()) return isam::sqlite_status(st.rc(), db.get());
+    std::string record(layout.record_size, ' ');
+    auto* bytes = reinterpret_cast<unsigned char*>(record.data());
+    while ((rc = st.step()) == SQLITE_ROW) {
+        if (st.is_null(0)) continue;
+        isam::load_fields(st, layout, bytes, 2);
+        if (!visit(st.blob(0), static_cast<std::int32_t>(st.int64(1)), bytes)) return {};
+    }
+    return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db.get());
+}
+
 Status count_records(const FileLayout& layout, const std::filesystem::path& dir,
                      std::int64_t& count) {
     count = 0;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/isam/layout.h"
@@ -83,6 +84,14 @@ std::vector<std::filesystem::path> file_set(const FileLayout& layout,
 // when `visit` returns false. Needs no key files.
 Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,
                        const std::function<bool(std::int32_t pos, const void* record)>& visit);
+// Calls `visit` with each record whose `sort_key` is not empty, in the order of those keys'
+// bytes and then of position; stops early (without error) when `visit` returns false. The
+// records are sorted by SQLite's sorter, which spills to temporary files: memory stays bounded
+// whatever the size of the file.
+using SortKey = std::function<std::string(const void* record)>;
+Status for_each_record_sorted(
+    const FileLayout& layout, const std::filesystem::path& dir, const SortKey& sort_key,
+    const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit);
 
 // The number of records in the data file (2 when it is missing). Needs no key files.
 Status count_records(const FileLayout& layout, const std::filesystem::path& dir,
