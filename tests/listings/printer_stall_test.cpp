@@ -167,16 +167,22 @@ TEST_F(PrinterStall, RetryAfterTheReaderLeftOpensTheFifoAgain) {
     When{&con,
          [&] {
              if (!con.shows("'Broken pipe'")) return false;
-             // A new reader is there before Enter asks for the printer again.
+             // The first reader has gone for good (its thread no longer touches the FIFO), and
+             // a new reader is there before Enter asks for the printer again.
+             reader.join();
              fifo.open_reader();
-             second = std::thread([&] { rest = fifo.drain(true); });
+             // The program opens the FIFO again only after Enter: wait for its first byte.
+             second = std::thread([&] {
+                 rest = fifo.take(1);
+                 rest += fifo.drain(true);
+             });
              return true;
          },
          {rt::key::Enter},
          {}}
         .queue();
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
-    reader.join();
+    if (reader.joinable()) reader.join();
     second.join();
     const std::string all = expected();
     ASSERT_FALSE(rest.empty());

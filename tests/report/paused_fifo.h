@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tests/report/temp_folder.h"
 
@@ -25,8 +26,8 @@ class PausedFifo {
     const std::string& path() const { return path_; }
     void open_reader() { reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
     void close_reader() {
-        if (reader_ >= 0) ::close(reader_);
-        reader_ = -1;
+        // Forgotten before it is closed: a writer that sees the reader gone may already act on it.
+        if (const int fd = std::exchange(reader_, -1); fd >= 0) ::close(fd);
     }
     // Everything the writer has put in so far, up to its end when `to_end` (the writer closed).
     std::string drain(bool to_end) {
