@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -168,14 +169,15 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
     std::vector<std::string> second = import_of(sides_[1]);
     second.erase(second.begin());
     tool(second);
-    const auto whole =
+    auto whole =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
             .count();
+    const auto measured = whole;
     side = side_now();
     ASSERT_EQ(side, 1);
 
     long kills = 0, finished = 0, old_after = 0, new_after = 0;
-    for (long attempt = 0; kills < rounds && attempt < rounds * 4; ++attempt) {
+    for (long attempt = 0; kills < rounds && attempt < rounds * 10; ++attempt) {
         const int target = 1 - side;
         const pid_t pid = spawn(import_of(sides_[target]));
         ASSERT_GT(pid, 0);
@@ -189,10 +191,14 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        if (killed)
+        if (killed) {
             ++kills;
-        else
+        } else {
+            // The import ran faster than the timed one (a machine less busy than then): aim
+            // the next kills at a shorter import.
             ++finished;
+            whole = std::max<decltype(whole)>(whole * 3 / 4, 1000);
+        }
         const int now = side_now();
         ASSERT_NE(now, -1) << "after attempt " << attempt << ": a mix of old and new";
         if (!killed) {
@@ -209,7 +215,7 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
     std::printf(
         "%ld kills (%ld left the old guide, %ld the new), %ld imports finished first; "
         "a whole import took %ld ms\n",
-        kills, old_after, new_after, finished, static_cast<long>(whole / 1000));
+        kills, old_after, new_after, finished, static_cast<long>(measured / 1000));
 }
 
 }  // namespace
