@@ -171,6 +171,9 @@ class BrowseList {
     bool locator_steps(int key);  // false: the typing goes on, skip the rest of this pass
     void show_locator();
     void call_form(int request);
+    // After a read: true when it failed; a failure other than the end of the order (or, with
+    // `gone_ok`, a record no longer there) is the file layer's and goes to the stop prompt.
+    bool read_failed(bool gone_ok = false);
 
     const ListDef<Row>& def_;
     rt::IndexedFile& file_;

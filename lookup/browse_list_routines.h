@@ -260,6 +260,20 @@ void BrowseList<Row>::show_locator() {
 }
 
 template <class Row>
+bool BrowseList<Row>::read_failed(bool gone_ok) {
+    const int e = file_.error_number();
+    if (e == 0) return false;
+    if (e == rt::err::kRecordNotAvailable || (gone_ok && e == rt::err::kRecordNotFound))
+        return true;
+    // Enter at the prompt goes on as if the order ended at the record that cannot be read.
+    const std::string& name = file_.name();
+    rt::failure_prompt(
+        "Error: " + file_.error_text() + " Reading " + name.substr(0, name.find('.')),
+        rt::describe_failure(file_));
+    return true;
+}
+
+template <class Row>
 void BrowseList<Row>::call_form(int request) {
     REQUEST = static_cast<std::int16_t>(request);
     def_.form();
@@ -287,7 +301,7 @@ template <class Row>
 bool BrowseList<Row>::FETCH_SELECTED() {
     if (!ROW_TABLE.read(SEL_ROW)) return false;
     file_.get(ROW.POS);
-    return file_.error_number() == 0 && ROW.POS != 0;
+    return !read_failed(true) && ROW.POS != 0;
 }
 
 template <class Row>
@@ -296,7 +310,7 @@ void BrowseList<Row>::APPEND_NEXT_ROW() {
     // At the end the read fails (33) and leaves buffer and cursor as they were, which answers
     // "is anything after it" with one query instead of two.
     file_.next();
-    if (file_.error_number() != 0) return;
+    if (read_failed()) return;
     ROW_FOUND = 1;
     RECORD_TO_ROW();
     ROW_TABLE.append();
@@ -308,7 +322,7 @@ template <class Row>
 void BrowseList<Row>::PREPEND_PREVIOUS_ROW() {
     ROW_FOUND = 0;
     file_.previous();  // fails (33) at the beginning, as next() does at the end
-    if (file_.error_number() != 0) return;
+    if (read_failed()) return;
     ROW_FOUND = 1;
     RECORD_TO_ROW();
     ROW_TABLE.insert(1);

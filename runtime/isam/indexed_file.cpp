@@ -527,7 +527,8 @@ struct IndexedFile::Impl {
                 state = isam::inspect_search_file(db.get(), schema(k), layout, meta, why);
             else if (s.ok())
                 state = isam::inspect_key_file(db.get(), schema(k), layout, k, meta, why);
-            else if (s.number != err::kIoError && s.number != err::kInvalidDataFile) {
+            else if (s.number != err::kIoError && s.number != err::kInvalidDataFile &&
+                     s.number != err::kDamagedFile) {
                 set(s);  // locked, unreadable folder and the like: not the key file's fault
                 return;
             }

@@ -79,6 +79,8 @@ Status sqlite_status(int rc, sqlite3* db, std::string_view what) {
             return make_status(err::kAccessDenied, detail);
         case SQLITE_NOTADB:
             return make_status(err::kInvalidDataFile, detail);
+        case SQLITE_CORRUPT:  // a page that does not hold what SQLite wrote there
+            return make_status(err::kDamagedFile, detail);
         case SQLITE_FULL:
             return make_status(err::kDiskFull, detail);
         case SQLITE_BUSY:

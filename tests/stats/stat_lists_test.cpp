@@ -1,6 +1,9 @@
 // The statistics lists as the user sees them, and how they maintain the file through the sheets.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -335,6 +338,55 @@ TEST_F(ListTest, EnterOnARecordThatIsGoneOpensNoSheet) {
     EXPECT_EQ(run(ESTPROVINC), Ending::ScriptExhausted);
     EXPECT_FALSE(sheet_open());
     EXPECT_EQ(name_on(kProvinces, 3, 5), "ELQUI");
+}
+
+// A page of the data file that SQLite cannot read: the records on it are reported, never left
+// out of the list in silence. Esc at the prompt ends the program as a failure.
+TEST_F(StatsTest, AnUnreadableRecordGoesToTheStopPrompt) {
+    std::vector<EstadistRecord> records;
+    char name[32];
+    for (int i = 1; i <= 400; ++i) {
+        std::snprintf(name, sizeof name, "PROVINCIA %03d", i);
+        records.push_back(provincia(name));
+    }
+    open_file(records);
+    ESTADIST.close();
+    {
+        // The page type of a leaf of the records table in the middle of the file, spoilt.
+        const std::string file = (dir.path() / "ESTADIST.DAT").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT pageno FROM dbstat WHERE name = 'records' AND "
+                                     "pagetype = 'leaf' ORDER BY pageno",
+                                     -1, &st, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        std::vector<int> leaves;
+        while (sqlite3_step(st) == SQLITE_ROW) leaves.push_back(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GE(leaves.size(), 3u);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(leaves[leaves.size() / 2] - 1) * 4096);
+        f.put('\xFF');
+    }
+    ESTADIST.open();
+    ASSERT_EQ(ESTADIST.error_number(), 0) << ESTADIST.error_text();
+
+    std::string prompt;
+    for (int i = 0; i < 40; ++i) con.keys({k::PgDn});
+    con.then([&] {
+        if (const int row = con.find_row("Reading ESTADIST")) prompt = con.row_text(row);
+    });
+    con.keys({k::Esc});
+    EXPECT_EQ(run(ESTPROVINC), Ending::ProgramExit);
+    EXPECT_NE(prompt.find("'Error: FILE DAMAGED Reading ESTADIST'"), std::string::npos) << prompt;
+    EXPECT_EQ(screen.exit.status, 1);
+    EXPECT_NE(screen.exit.report.find("ESTADIST.DAT in " + dir.path().string()), std::string::npos)
+        << screen.exit.report;
+    EXPECT_NE(screen.exit.report.find("malformed"), std::string::npos) << screen.exit.report;
 }
 
 class EmptyListTest : public StatsTest {};
