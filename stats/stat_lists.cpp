@@ -7,8 +7,8 @@
 //
 // The windows share one shape: a double frame ending at column 33 with the blue fill left of
 // it, the dark-block shadow right of and under it. The cell right of the top-right corner and the
-// cells of the bottom row between the fill and the shadow keep what the screen beneath showed,
-// so the window starts from the screen beneath and paints every other cell itself.
+// cell left of the shadow's bottom row keep what the screen beneath showed, so the window starts
+// from the screen beneath and paints every other cell itself.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +45,10 @@ rt::WindowSpec stat_window(int frame_left, int fill_cols, int shadow_left,
     }
     e.push_back(rt::repeat(2, 34, "▓", 19, kShadow, true));
     e.push_back(rt::repeat(20, shadow_left, "▓", 34 - shadow_left + 1, kShadow));
+    // Of the bottom row between the fill and the shadow, only the cell next to the shadow keeps
+    // the screen beneath; any cells before it are the window's.
+    if (shadow_left - 2 > fill_cols)
+        e.push_back(rt::area(20, fill_cols + 1, 1, shadow_left - 2 - fill_cols, kWindowColor));
     for (rt::Element& x : extra) e.push_back(std::move(x));
     return w;
 }
@@ -85,18 +89,16 @@ void ESTREGIONES() {
                                    rt::area(3, 28, 2, 5, kBlue),
                                    rt::repeat(3, 7, "═", 25, kBlue),
                                });
-        // The last bar cell is named as well: the blue area above it ends on the first list row
-        // and must not colour the rows below.
+        // The blue area of rows 3 and 4 takes in the last bar cell of the first list row only.
         d.list = {.row = 4,
                   .rows = 15,
                   .bar_col = 6,
                   .bar_width = 27,
-                  .columns = {{.col = 7, .width = 25, .color = kBlue},
-                              {.col = 32, .width = 1, .color = kWindowColor}}};
+                  .columns = {{.col = 7, .width = 25, .color = kBlue}}};
         d.RECORD_TO_ROW = [](RegionRow& r) { r.REGION = EST.REGION; };
         d.ROW_TO_KEY = [](const RegionRow& r) { EST.REGION = r.REGION; };
         d.ROW_TO_SCREEN = [](const RegionRow& r) {
-            return std::vector<std::string>{r.REGION.str(), ""};
+            return std::vector<std::string>{r.REGION.str()};
         };
         return d;
     }();

@@ -31,7 +31,11 @@ int read_key_for_stop() {
 StopOutcome Window::Impl::ask_entry(int n, int& key) {
     Element& e = stop(n);
     CursorState before = cursor_state();
-    set_cursor(CursorState{true, screen_row(e.row), screen_col(e.col)});
+    // An entry whose colours hide its character (foreground as background) is an invisible
+    // confirm stop: it waits with the cursor as the window left it, so nothing shows there.
+    const int edit_attr = e.edit_color != kInherit ? e.edit_color : resolve(e.color, e.row, e.col);
+    const bool invisible = (edit_attr & 0x0F) == ((edit_attr >> 4) & 0x07);
+    if (!invisible) set_cursor(CursorState{true, screen_row(e.row), screen_col(e.col)});
     // The cell holds the value while it is edited; the variable takes it when the entry is left.
     char value = static_cast<char>(cell(e.row, e.col).ch);
     auto paint = [&](bool editing) { paint_entry(e, value, editing); };

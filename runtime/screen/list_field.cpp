@@ -1,8 +1,9 @@
 // The list field: a bar over the filled rows of a page, the keys it keeps, and row painting.
 //
 // The list's rows have base colours (from its columns; bar cells no column covers take the
-// colour beneath). Before asking, every row is set back to the base colours and the bar is drawn
-// reversed on row *sel_row, so whatever the procedure painted or scrolled, one bar shows.
+// colour beneath on their own row). Before asking, every row is set back to the base colours and
+// the bar is drawn reversed on row *sel_row, so whatever the procedure painted or scrolled, one bar
+// shows.
 #include <algorithm>
 
 #include "runtime/core/text.h"
@@ -37,10 +38,12 @@ const ListSpec* Window::Impl::list_spec() const {
     return nullptr;
 }
 
-int Window::Impl::list_base_colour(const ListSpec& l, int col) const {
+// The colour of a list cell without the bar: its column's, else the colour beneath at that
+// row (an area may cover some list rows only). `row` is a window row.
+int Window::Impl::list_base_colour(const ListSpec& l, int row, int col) const {
     for (auto it = l.columns.rbegin(); it != l.columns.rend(); ++it)
         if (col >= it->col && col < it->col + it->width) return resolve(it->color, l.row, it->col);
-    return base_colour(l.row, col);
+    return base_colour(row, col);
 }
 
 void Window::Impl::list_normalise(const ListSpec& l, int filled) {
@@ -52,7 +55,7 @@ void Window::Impl::list_normalise(const ListSpec& l, int filled) {
     int sel = l.sel_row ? *l.sel_row : 1;
     for (int r = 1; r <= l.rows; ++r)
         for (int c = first; c <= last; ++c) {
-            int attr = list_base_colour(l, c);
+            int attr = list_base_colour(l, l.row + r - 1, c);
             bool bar = filled > 0 && r == sel && c >= l.bar_col && c < l.bar_col + l.bar_width;
             set_attr(l.row + r - 1, c, bar ? reversed(attr) : attr);
         }
@@ -107,7 +110,7 @@ void Window::list_row(int row, const std::vector<std::string>& values) {
     if (!l || row < 1 || row > l->rows) return;
     int r = l->row + row - 1;
     for (int c = l->bar_col; c < l->bar_col + l->bar_width; ++c)
-        w.put(r, c, " ", w.list_base_colour(*l, c));
+        w.put(r, c, " ", w.list_base_colour(*l, r, c));
     for (std::size_t i = 0; i < l->columns.size(); ++i) {
         const ListColumn& col = l->columns[i];
         std::string v = i < values.size() ? values[i] : std::string();

@@ -100,7 +100,7 @@ struct Window::Impl {
 
     // List field (list_field.cpp).
     const ListSpec* list_spec() const;
-    int list_base_colour(const ListSpec& l, int col) const;
+    int list_base_colour(const ListSpec& l, int row, int col) const;
     void list_normalise(const ListSpec& l, int filled);
 };
 

@@ -66,6 +66,8 @@ TEST_F(FormSenTest, TheSheetAsTheUserSeesIt) {
     GRA = full_operator();
     REQUEST = 2;
     paint_beneath();
+    // The form waits at its invisible confirm stop with the cursor hidden.
+    con.then([&] { EXPECT_FALSE(con.cursor_visible()); });
     EXPECT_FALSE(run(FORM_SEN));
 
     EXPECT_EQ(

@@ -261,6 +261,8 @@ TEST_F(MenuScreen, PrintMenuCtrlEnterRepeatsTheLastChoice) {
 // Letters and Enter change nothing that shows: a letter typed at the confirm stop lands in its
 // light-grey-on-light-grey cell, and Enter leads to a menu with nothing to offer.
 TEST_F(MenuScreen, InstructionsIgnoreLettersAndEnter) {
+    // The confirm stop waits with the cursor hidden.
+    con.then([&] { EXPECT_FALSE(con.cursor_visible()); });
     press({'x', key::Enter, 'y', key::Enter, key::Down, 'z'});
     EXPECT_EQ(screen.run(INFO), Ending::ScriptExhausted);
     rt::ScreenBuffer seen = con.snapshot();

@@ -50,6 +50,8 @@ class Notices : public rt::test::ScreenTest {
 
 TEST_F(Notices, FullNoticeOpensBesideThePrintMenu) {
     press(kFullNotice);
+    // It waits at its invisible confirm stop with the cursor hidden.
+    con.then([&] { EXPECT_FALSE(con.cursor_visible()); });
     EXPECT_EQ(screen.run(MENUIMPRES), Ending::ScriptExhausted);
     EXPECT_TRUE(
         rt::test::matches_picture(con.snapshot(), rt::test::load_picture(fixture("aviso1.txt"))));
@@ -58,9 +60,15 @@ TEST_F(Notices, FullNoticeOpensBesideThePrintMenu) {
 // The zone notice waits at the zone entry, drawn in its editing colour.
 TEST_F(Notices, ZoneNoticeOpensBesideThePrintMenu) {
     press(kZoneNotice);
+    // The zone entry shows the cursor; the confirm stop after it, which shows nothing, does not.
+    con.then([&] { EXPECT_TRUE(con.cursor_visible()); });
     EXPECT_EQ(screen.run(MENUIMPRES), Ending::ScriptExhausted);
     EXPECT_TRUE(
         rt::test::matches_picture(con.snapshot(), rt::test::load_picture(fixture("aviso2.txt"))));
+    press(kZoneNotice);
+    press({'3', key::Enter});
+    con.then([&] { EXPECT_FALSE(con.cursor_visible()); });
+    EXPECT_EQ(screen.run(MENUIMPRES), Ending::ScriptExhausted);
 }
 
 struct Script {

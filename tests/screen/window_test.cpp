@@ -263,7 +263,8 @@ TEST_F(WindowTest, EntryShowsItsEditColourAndTheCursorWhileEdited) {
     con.then([&] {
         EXPECT_EQ(con.attr(13, 40), 0x4F);  // left: back to its colour
         EXPECT_EQ(con.attr(16, 47), 0x44);  // no edit colour: the same while edited
-        EXPECT_EQ(con.cursor_row(), 16);
+        // Its colours hide its character: an invisible confirm stop, with no cursor either.
+        EXPECT_FALSE(con.cursor_visible());
     });
     screen.run([&] {
         w.accept();

@@ -71,6 +71,8 @@ class SheetPicture : public SheetTest, public ::testing::WithParamInterface<Shee
 TEST_P(SheetPicture, ShowsEveryCountOverTheScreenBeneath) {
     paint_desktop();
     prepare(2, 1);
+    // The sheet waits at its invisible confirm stop with the cursor hidden.
+    con.then([&] { EXPECT_FALSE(con.cursor_visible()); });
     EXPECT_EQ(run(GetParam().form), Ending::ScriptExhausted);
     EXPECT_TRUE(looks_like(GetParam().picture));
 }

@@ -123,6 +123,22 @@ TEST_F(ListTest, RegionPageHoldsFifteenRowsAndScrollsByOne) {
     EXPECT_TRUE(bar_on(kRegions, 15, 0x17));
 }
 
+// The blue area of rows 3 and 4, columns 28 to 32, holds the last bar cell of the first list
+// row whether or not the bar is there; the rows below have the window colour in that column.
+// On the bottom row only the cell next to the shadow keeps the screen beneath.
+TEST_F(ListTest, RegionListCellsBesideTheBarAndUnderTheFrame) {
+    paint_desktop();
+    con.keys({k::Down});
+    EXPECT_EQ(run(ESTREGIONES), Ending::ScriptExhausted);
+    EXPECT_EQ(con.snapshot_attr(9, 54), 0x71) << "window row 4, column 32";
+    EXPECT_EQ(con.snapshot_attr(10, 54), 0x67) << "the bar on row 5, column 32";
+    EXPECT_EQ(con.snapshot_attr(11, 54), 0x7E);
+    EXPECT_EQ(con.snapshot_attr(25, 27), 0x7E) << "window row 20, column 5";
+    EXPECT_EQ(con.snapshot_text(25, 27, 1), " ");
+    EXPECT_EQ(con.snapshot_attr(25, 28), 0x17) << "column 6 keeps the screen beneath";
+    EXPECT_EQ(con.snapshot_text(25, 28, 1), "░");
+}
+
 TEST_F(ListTest, ProvinceLocatorKeepsSeventeenCharacters) {
     paint_desktop();
     con.type("LIMARIAAAAAAAAAAAB");
