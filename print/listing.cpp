@@ -2,6 +2,8 @@
 #include "print/listing.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <vector>
 
 #include "runtime/console/console.h"
 #include "runtime/core/cp850.h"
@@ -30,6 +32,22 @@ rt::Structure& PAGE_FOOTER() {
 }
 
 constexpr int kPageLength = 55;
+
+// The fields of a guide record that either listing prints or tests.
+const std::vector<int>& printed_fields() {
+    static const std::vector<int> fields = [] {
+        std::vector<int> v;
+        const auto& all = gradio_layout().fields;
+        for (const char* name : {"SENAL", "C", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR",
+                                 "CASILLA", "CIUDAD", "ZONA"}) {
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (all[i].name == name) v.push_back(static_cast<int>(i));
+        }
+        if (v.size() != 10) throw std::logic_error("a listing field is not in the guide's layout");
+        return v;
+    }();
+    return fields;
+}
 
 // Reads the keys typed meanwhile: Ctrl-Break shows the stop prompt, Ctrl-Esc answers true (the
 // keys after it stay for the screens), any other key is dropped.
@@ -97,11 +115,8 @@ class GuideRun {
         printer_setup.print(SETUP_LINES());
         printer_setup.close();
 
-        if (listing_.by_zone) {
-            GRADIO.set_at_value(GRA_KEY_ZONA);
-        } else {
-            GRADIO.set_start(GRA_KEY_ZONA);
-        }
+        // Only what the listing prints (and the zone, for the end of a zone's listing) is read.
+        GRADIO.scan_start(GRA_KEY_ZONA, listing_.by_zone, printed_fields());
         READ_NEXT_OPERATOR();
         guide_listing_.open();
         while (!done_) {
@@ -119,15 +134,12 @@ class GuideRun {
     }
 
     void READ_NEXT_OPERATOR() {
-        if (GRADIO.eof()) {
-            done_ = true;
-            return;
-        }
-        GRADIO.next();
-        if (GRADIO.error_number() != 0) {
-            // A damaged file must not print the same record for ever.
-            read_error_ = GRADIO.error_text();
-            read_detail_ = rt::describe_failure(GRADIO);
+        if (!GRADIO.scan_next()) {
+            // The end of the guide, or a damaged file (which must not pass for the end).
+            if (GRADIO.error_number() != rt::err::kRecordNotAvailable) {
+                read_error_ = GRADIO.error_text();
+                read_detail_ = rt::describe_failure(GRADIO);
+            }
             done_ = true;
             return;
         }

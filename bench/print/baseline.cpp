@@ -91,7 +91,14 @@ void check(int rc, sqlite3* db) {
 
 }  // namespace
 
-std::int64_t baseline_listing(const std::filesystem::path& dir, int fd, bool per_line) {
+const char* const kOrderedScanSql =
+    "SELECT r.SENAL, r.C, r.NOMBRES, r.CALLE, r.POBLACION, r.RADIOCLUB,"
+    " r.DR, r.CASILLA, r.CIUDAD FROM k.entries e"
+    " JOIN main.records r ON r.pos = e.pos ORDER BY e.k, e.pos";
+
+namespace {
+
+sqlite3* open_guide(const std::filesystem::path& dir, std::string& date) {
     sqlite3* db = nullptr;
     const std::string attach = "ATTACH 'file:" + (dir / "GRADIO.K07").string() +
                                "?mode=ro' AS k; ATTACH 'file:" + (dir / "FECHA.DAT").string() +
@@ -100,20 +107,88 @@ std::int64_t baseline_listing(const std::filesystem::path& dir, int fd, bool per
                           nullptr),
           db);
     check(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), db);
-
     std::int32_t day = 0;
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT FECHA FROM f.records WHERE pos=1", -1, &st, nullptr), db);
     if (sqlite3_step(st) == SQLITE_ROW) day = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    const std::string date = rt::date_picture(day);
+    date = rt::date_picture(day);
+    return db;
+}
 
-    check(sqlite3_prepare_v2(db,
-                             "SELECT r.SENAL, r.C, r.NOMBRES, r.CALLE, r.POBLACION, r.RADIOCLUB,"
-                             " r.DR, r.CASILLA, r.CIUDAD FROM k.entries e"
-                             " JOIN main.records r ON r.pos = e.pos ORDER BY e.k, e.pos",
-                             -1, &st, nullptr),
-          db);
+template <std::size_t N>
+void put_text(sqlite3_stmt* st, int c, char (&dest)[N], std::string& scratch) {
+    put_column(st, c, dest, N, scratch);
+}
+
+}  // namespace
+
+GuideInMemory load_guide(const std::filesystem::path& dir) {
+    GuideInMemory g;
+    sqlite3* db = open_guide(dir, g.date);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, kOrderedScanSql, -1, &st, nullptr), db);
+    std::string scratch;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ListedOperator o;
+        put_text(st, 0, o.senal, scratch);
+        put_text(st, 1, o.c, scratch);
+        put_text(st, 2, o.nombres, scratch);
+        put_text(st, 3, o.calle, scratch);
+        put_text(st, 4, o.poblacion, scratch);
+        put_text(st, 5, o.radioclub, scratch);
+        put_text(st, 6, o.dr, scratch);
+        put_text(st, 7, o.casilla, scratch);
+        put_text(st, 8, o.ciudad, scratch);
+        g.operators.push_back(o);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return g;
+}
+
+void memory_listing(const GuideInMemory& guide, int fd) {
+    Out out(fd, false);
+    out.put("\x0A\x0D\x0F\x0D\x0A\x0D", 6);
+    int page = 1, on_page = 0;
+    out.put(header(guide.date, page));
+    std::string line(127, ' ');
+    line.replace(124, 3, "\x0D\x0A\x0D");
+    char* l = line.data();
+    for (const ListedOperator& o : guide.operators) {
+        if (on_page == 55) {
+            out.put("\x0D", 1);
+            out.put(kFooter);
+            out.put(header(guide.date, ++page));
+            on_page = 0;
+        }
+        const bool direct = o.dr[0] == 'S';
+        std::memcpy(l + 7, o.senal, 6);
+        std::memcpy(l + 14, o.c, 1);
+        std::memcpy(l + 17, o.nombres, 36);
+        if (direct) {
+            std::memcpy(l + 54, o.calle, 36);
+            std::memcpy(l + 91, o.poblacion, 17);
+        } else {
+            std::memcpy(l + 54, o.casilla, 30);
+            std::memset(l + 84, ' ', 6);
+            std::memcpy(l + 91, o.ciudad, 17);
+        }
+        std::memcpy(l + 109, o.radioclub, 15);
+        out.put(line);
+        ++on_page;
+    }
+    out.put("\x0D", 1);
+    out.put("\x0D", 1);
+    for (int i = on_page; i < 55; ++i) out.put("\x0A", 1);
+    out.put(kFooter);
+}
+
+std::int64_t baseline_listing(const std::filesystem::path& dir, int fd, bool per_line) {
+    std::string date;
+    sqlite3* db = open_guide(dir, date);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, kOrderedScanSql, -1, &st, nullptr), db);
     Out out(fd, per_line);
     out.put("\x0A\x0D\x0F\x0D\x0A\x0D", 6);
     int page = 1, on_page = 0;

@@ -1,10 +1,15 @@
 // Listing throughput: the full listing of a large guide through the indexed-file service and the
-// report engine, against a plain SQLite scan writing the same bytes, to a file and to /dev/null.
-// At the end the ratios (baseline time / listing time; 1.0 = as fast) and whether the two files
-// hold the same bytes are printed. GUIARADIO_BENCH_OPERATORS sets the guide size (10^6).
+// report engine, to a file and to /dev/null, against
+//  - the sqlite3 shell's ordered scan of the same key joined to the records (its own output),
+//  - a plain SQLite scan in this program writing the same bytes (per line, and buffered),
+//  - the write limit: the same bytes formatted from the guide already in memory.
+// At the end the ratios and whether the files hold the same bytes are printed.
+// GUIARADIO_BENCH_OPERATORS sets the guide size (10^6).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +23,8 @@
 #include "bench/print/guide_on_disk.h"
 #include "data/records.h"
 #include "print/listing.h"
+
+extern char** environ;
 
 namespace {
 
@@ -82,6 +89,45 @@ void baseline(benchmark::State& state, bool to_file, bool per_line) {
     state.counters["rss_growth_kB"] = static_cast<double>(peak_growth);
 }
 
+// The sqlite3 shell: the key file attached and the ordered join, its rows to `path`.
+void sqlite3_shell(benchmark::State& state, bool to_file) {
+    const std::string path = to_file ? output_path("shell.txt") : "/dev/null";
+    const std::string sql = "ATTACH '" + (guide_dir() / "GRADIO.K07").string() + "' AS k; " +
+                            bench_print::kOrderedScanSql + ";";
+    const std::string data = (guide_dir() / "GRADIO.DAT").string();
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::string a0 = "sqlite3", a1 = "-batch", a2 = "-readonly", a3 = data, a4 = sql;
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+        pid_t pid = -1;
+        int status = -1;
+        if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
+            state.SkipWithError("the sqlite3 shell did not run");
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    state.SetItemsProcessed(state.iterations() * operators());
+}
+
+// The write limit: the guide is read into memory first (not timed), then formatted and written.
+void write_limit(benchmark::State& state, bool to_file) {
+    static const bench_print::GuideInMemory guide = bench_print::load_guide(guide_dir());
+    const std::string path = to_file ? output_path("memory.prn") : "/dev/null";
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bench_print::memory_listing(guide, fd);
+        ::close(fd);
+    }
+    state.SetItemsProcessed(state.iterations() * operators());
+}
+
+BENCHMARK_CAPTURE(sqlite3_shell, file, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(sqlite3_shell, devnull, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(write_limit, file, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(write_limit, devnull, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(baseline, file, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(listing, file, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(baseline, devnull, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -115,20 +161,40 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const std::string& base, const std::string& mine) {
-        auto b = reporter.seconds.find(base), m = reporter.seconds.find(mine);
+        // With repetitions, the medians.
+        auto find = [&](const std::string& name) {
+            auto it = reporter.seconds.find(name + "/real_time_median");
+            return it != reporter.seconds.end() ? it : reporter.seconds.find(name + "/real_time");
+        };
+        auto b = find(base), m = find(mine);
         if (b == reporter.seconds.end() || m == reporter.seconds.end()) return;
         std::printf("throughput %s / %s: %.2f\n", mine.c_str(), base.c_str(),
                     b->second / m->second);
     };
     std::printf("\n%lld operators\n", static_cast<long long>(operators()));
-    ratio("baseline/file/real_time", "listing/file/real_time");
-    ratio("baseline/devnull/real_time", "listing/devnull/real_time");
-    ratio("baseline/devnull_buffered/real_time", "listing/devnull/real_time");
-    if (reporter.seconds.count("listing/file/real_time") &&
-        reporter.seconds.count("baseline/file/real_time"))
-        std::printf(
-            "file streams identical: %s\n",
-            same_bytes(output_path("listing.prn"), output_path("baseline.prn")) ? "yes" : "NO");
+    for (const char* out : {"file", "devnull"}) {
+        const std::string o = out;
+        ratio("sqlite3_shell/" + o, "listing/" + o);  // target: >= 1
+        ratio("write_limit/" + o, "listing/" + o);    // target: >= 1/3
+        ratio("baseline/" + o, "listing/" + o);
+    }
+    ratio("baseline/devnull_buffered", "listing/devnull");
+    auto identical = [&](const char* a, const char* b) {
+        auto ran = [&](const std::string& name) {
+            return reporter.seconds.count(name + "/file/real_time") +
+                       reporter.seconds.count(name + "/file/real_time_median") >
+                   0;
+        };
+        if (ran(a) && ran(b))
+            std::printf("file streams of %s and %s identical: %s\n", a, b,
+                        same_bytes(output_path("listing.prn"),
+                                   output_path(std::string(b) == "baseline" ? "baseline.prn"
+                                                                            : "memory.prn"))
+                            ? "yes"
+                            : "NO");
+    };
+    identical("listing", "baseline");
+    identical("listing", "write_limit");
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak resident memory: %ld kB\n", ru.ru_maxrss);

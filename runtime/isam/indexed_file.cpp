@@ -18,6 +18,7 @@
 
 #include "runtime/isam/bulk.h"
 #include "runtime/isam/install.h"
+#include "runtime/isam/ordered_scan.h"
 #include "runtime/isam/search_store.h"
 #include "runtime/isam/store.h"
 
@@ -93,7 +94,8 @@ struct IndexedFile::Impl {
         queue.clear();
         head = 0;
     }
-    std::vector<Entry> probe;  // scratch for single seeks
+    std::unique_ptr<isam::OrderedScan> scan;  // the batch scan, when one runs
+    std::vector<Entry> probe;                 // scratch for single seeks
     std::vector<unsigned char> scratch;
 
     std::vector<KeyStmts> ks;
@@ -120,6 +122,7 @@ struct IndexedFile::Impl {
     }
 
     void finalize_statements() {
+        scan.reset();
         ks.clear();
         stamps.clear();
         search_writer.finalize();
@@ -686,6 +689,38 @@ void IndexedFile::next() {
 void IndexedFile::previous() {
     impl_->step(false);
 }
+void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) {
+    Impl& m = *impl_;
+    m.scan.reset();
+    if (!m.ready(key)) return;
+    for (int f : fields) {
+        if (f < 0 || f >= static_cast<int>(m.layout.fields.size()))
+            return m.fail(err::kBadKeyNumber, "no such field");
+    }
+    m.forget();
+    m.read_end();
+    std::string from;
+    if (from_value) isam::key_bytes(m.layout, key, m.buf, from);
+    m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
+                                                 std::move(fields), std::move(from));
+    m.ok();
+}
+
+bool IndexedFile::scan_next() {
+    Impl& m = *impl_;
+    if (!m.scan) return m.fail(err::kRecordNotAvailable, "no scan started"), false;
+    std::int32_t pos = 0;
+    const int got = m.scan->next(m.buf, pos, m.status);
+    if (got <= 0) {
+        m.scan.reset();
+        if (got == 0) m.fail(err::kRecordNotAvailable);
+        return false;
+    }
+    m.current = pos;
+    m.ok();
+    return true;
+}
+
 bool IndexedFile::eof() {
     return impl_->anything(true);
 }

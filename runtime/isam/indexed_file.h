@@ -115,6 +115,20 @@ class IndexedFile {
     // used); without an entry last read it does nothing.
     void skip(int n);
 
+    // --- Ordered scans, for batch work such as listings (the screens use the cursor) ---
+    // Starts reading key `key`'s records in key order: from its first entry, or with
+    // `from_value` from the first entry >= the key value in the buffer (as set_at_value). Only
+    // the fields numbered in `fields` (indices into the layout's fields) are read into the
+    // buffer; the others keep what they held. Records come in chunks, each read by one
+    // statement in a read transaction of its own, so no lock is held between two calls (a
+    // listing may wait on its printer). A read transaction left open by earlier reads is ended
+    // first. The cursor is not moved. A write between two calls is no harm: the scan goes on
+    // after the entry it read last. close() or another scan_start() ends the scan.
+    void scan_start(int key, bool from_value, std::vector<int> fields);
+    // Reads the scan's next record into the buffer and makes it current; false at the end
+    // (error 33) or when the read failed (its error set).
+    bool scan_next();
+
     // Reads the record at `pos` into the buffer and makes it current (the cursor is not moved).
     // pos 0 reads nothing, leaves no current record and is not an error; a missing record is 35.
     void get(std::int32_t pos);

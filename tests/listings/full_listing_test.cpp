@@ -1,9 +1,17 @@
 // IMPRTODO: the whole guide's printer stream, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "print/listing.h"
 #include "runtime/console/keys.h"
@@ -129,6 +137,127 @@ TEST_F(FullListing, CtrlEscEndsAtThePageBoundaryAndRestoresTheBuffer) {
     EXPECT_EQ(std::memcmp(&GRA, &before, sizeof GRA), 0);
     EXPECT_EQ(GRADIO.position(), 7);
     EXPECT_TRUE(keyboard.script_empty());
+}
+
+// The stream of a full listing ended by Ctrl-Esc after line `n`: whole pages, then the lines of
+// the last one and its padding, with no end line.
+std::string interrupted_after(const std::vector<GradioRecord>& sorted, int n) {
+    std::string s = kSetup;
+    for (int i = 0; i < n; ++i) {
+        if (i % 55 == 0) {
+            if (i > 0) s += footer(0);
+            const std::string page = std::to_string(i / 55 + 1);
+            s += full_header(" 5/03/2001", std::string(3 - page.size(), ' ') + page);
+        }
+        s += full_line(sorted[static_cast<std::size_t>(i)]);
+    }
+    return s + footer(n % 55 == 0 ? 0 : 55 - n % 55);
+}
+
+TEST_F(FullListing, CtrlEscAfterALineInTheMiddleOfABufferLeavesExactlyItsLines) {
+    // Some 1.5 buffers of 64 KB before line 777 ends; more than two in the whole guide.
+    const auto guide = guide_of(1300);
+    make_guide(guide);
+    const auto sorted = in_key_order(guide);
+    const std::string whole = listing(sorted, " 5/03/2001");
+    ASSERT_GT(whole.size(), 2u * 65536);
+    for (const int n : {777, 1, 55, 56, 1299}) {
+        SCOPED_TRACE(n);
+        ::truncate(files->printer_file().c_str(), 0);
+        CtrlEscAfter keyboard(screen.clock, n);
+        rt::set_console(&keyboard);
+        ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+        rt::set_console(&con);
+        const std::string out = output();
+        EXPECT_EQ(out.size(), interrupted_after(sorted, n).size());
+        EXPECT_TRUE(out == interrupted_after(sorted, n)) << "the bytes differ";
+    }
+}
+
+// Reads what the printer has received at the keyboard check after line `at`.
+class LookAfter : public rt::ScriptedConsole {
+  public:
+    LookAfter(rt::ManualClock& clock, int at, std::function<void()> look)
+        : ScriptedConsole(clock), at_(at), look_(std::move(look)) {}
+    int key_waiting() override {
+        if (++polls_ == at_) look_();
+        return ScriptedConsole::key_waiting();
+    }
+
+  private:
+    int at_;
+    int polls_ = 0;
+    std::function<void()> look_;
+};
+
+TEST_F(FullListing, PrinterThatPrintsAsItReceivesGetsEachPageWhenItIsComplete) {
+    const auto guide = guide_of(120);
+    make_guide(guide);
+    const auto sorted = in_key_order(guide);
+    const std::string whole = listing(sorted, " 5/03/2001");
+    // The first page as it stands once line 56 has started the second one.
+    const std::string first_page = interrupted_after(sorted, 55);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    struct Case {
+        std::string printer;
+        bool prints_as_received;
+    };
+    for (const Case& c : {Case{terminal, true}, Case{files->printer_file(), false}}) {
+        SCOPED_TRACE(c.printer);
+        setenv("GUIARADIO_PRINTER", c.printer.c_str(), 1);
+        std::string got;
+        std::mutex got_lock;
+        std::atomic<bool> done = false;
+        auto received = [&] {
+            std::lock_guard<std::mutex> hold(got_lock);
+            return got;
+        };
+        std::thread reader([&] {
+            char buf[4096];
+            for (;;) {
+                pollfd p{master, POLLIN, 0};
+                const int r = ::poll(&p, 1, 20);
+                if (r > 0 && (p.revents & POLLIN) != 0) {
+                    const ssize_t n = ::read(master, buf, sizeof buf);
+                    if (n > 0) {
+                        std::lock_guard<std::mutex> hold(got_lock);
+                        got.append(buf, static_cast<std::size_t>(n));
+                        continue;
+                    }
+                }
+                if (done) break;
+                if (r > 0) ::usleep(5000);  // nobody has the terminal open just now
+            }
+        });
+        std::string seen;
+        LookAfter keyboard(screen.clock, 56, [&] {
+            if (!c.prints_as_received) {
+                seen = output();
+                return;
+            }
+            // The page is on its way; wait until it has all come, then see that nothing more did.
+            for (int i = 0; i < 1000 && received().size() < first_page.size(); ++i) ::usleep(5000);
+            ::usleep(20000);
+            seen = received();
+        });
+        rt::set_console(&keyboard);
+        ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+        rt::set_console(&con);
+        done = true;
+        reader.join();
+        if (c.prints_as_received) {
+            EXPECT_TRUE(seen == first_page) << seen.size() << " bytes of " << first_page.size();
+            EXPECT_TRUE(got == whole) << got.size() << " of " << whole.size();
+        } else {
+            EXPECT_EQ(seen, kSetup);  // the set-up's own report; the pages are still collected
+            EXPECT_TRUE(output() == whole);
+        }
+    }
+    ::close(master);
 }
 
 TEST_F(FullListing, WaitingKeysAreTakenAndDropped) {

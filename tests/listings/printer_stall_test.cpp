@@ -2,6 +2,7 @@
 // the keys keep working while the printer takes nothing, the prompts say what happened, and
 // nothing is written where it must not be.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,6 +79,33 @@ TEST_F(PrinterStall, CtrlEscWhileTheWriteWaitsKeepsWhatWasTakenAndWritesNoMore) 
     EXPECT_LT(got.size(), expected().size());
     EXPECT_TRUE(is_prefix(got, expected()));
     EXPECT_EQ(GRADIO.position(), 7);
+}
+
+// Whether another program can take `file` for writing at once (no reader holds a lock on it).
+bool writable_by_another(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+TEST_F(PrinterStall, ListingThatWaitsOnThePrinterHoldsNoLockOnTheGuide) {
+    make_guide(big_guide());
+    use_fifo();
+    GRADIO.get(3);  // the screens' reads before the listing
+    bool data_free = false, key_free = false;
+    con.delay(1);  // runs once the listing waits on the full FIFO
+    con.then([&] {
+        data_free = writable_by_another(files->dir() / "GRADIO.DAT");
+        key_free = writable_by_another(files->dir() / "GRADIO.K07");
+    });
+    con.keys({rt::key::CtrlEsc});
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_TRUE(data_free);
+    EXPECT_TRUE(key_free);
+    EXPECT_TRUE(is_prefix(fifo.drain(true), expected()));
 }
 
 TEST_F(PrinterStall, CtrlBreakWhileTheWriteWaitsShowsItsPrompt) {
