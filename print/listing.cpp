@@ -2,6 +2,7 @@
 #include "print/listing.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -33,20 +34,25 @@ rt::Structure& PAGE_FOOTER() {
 
 constexpr int kPageLength = 55;
 
-// The fields of a guide record that either listing prints or tests.
-const std::vector<int>& printed_fields() {
-    static const std::vector<int> fields = [] {
+// The fields of a guide record a listing prints, and for the zone listing the zone it tests.
+const std::vector<int>& printed_fields(bool by_zone) {
+    auto fields_named = [](std::initializer_list<const char*> names) {
         std::vector<int> v;
         const auto& all = gradio_layout().fields;
-        for (const char* name : {"SENAL", "C", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR",
-                                 "CASILLA", "CIUDAD", "ZONA"}) {
+        for (const char* name : names) {
             for (std::size_t i = 0; i < all.size(); ++i)
                 if (all[i].name == name) v.push_back(static_cast<int>(i));
         }
-        if (v.size() != 10) throw std::logic_error("a listing field is not in the guide's layout");
+        if (v.size() != names.size())
+            throw std::logic_error("a listing field is not in the guide's layout");
         return v;
-    }();
-    return fields;
+    };
+    static const std::vector<int> full = fields_named(
+        {"SENAL", "C", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR", "CASILLA", "CIUDAD"});
+    static const std::vector<int> zone =
+        fields_named({"SENAL", "C", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR", "CASILLA",
+                      "CIUDAD", "ZONA"});
+    return by_zone ? zone : full;
 }
 
 // Reads the keys typed meanwhile: Ctrl-Break shows the stop prompt, Ctrl-Esc answers true (the
@@ -115,8 +121,8 @@ class GuideRun {
         printer_setup.print(SETUP_LINES());
         printer_setup.close();
 
-        // Only what the listing prints (and the zone, for the end of a zone's listing) is read.
-        GRADIO.scan_start(GRA_KEY_ZONA, listing_.by_zone, printed_fields());
+        // Only what the listing prints (and the zone, where it ends a zone's listing) is read.
+        GRADIO.scan_start(GRA_KEY_ZONA, listing_.by_zone, printed_fields(listing_.by_zone));
         READ_NEXT_OPERATOR();
         guide_listing_.open();
         while (!done_) {

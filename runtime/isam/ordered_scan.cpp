@@ -29,31 +29,45 @@ const std::array<std::int16_t, 0x800>& two_byte_table() {
 // gives the same bytes.
 void load_text(const FieldDesc& f, std::string_view utf8, unsigned char* record,
                std::string& scratch) {
-    const auto& table = two_byte_table();
     unsigned char* out = record + f.offset;
-    const char* in = utf8.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t size = utf8.size();
-    std::size_t i = 0, n = 0;
-    while (i < size && n < f.size) {
-        for (std::uint64_t word; i + 8 <= size && n + 8 <= f.size; i += 8, n += 8) {
-            std::memcpy(&word, in + i, 8);
-            if ((word & 0x8080808080808080ull) != 0) break;
-            std::memcpy(out + n, &word, 8);
+    // ASCII comes over byte for byte: copied as a whole, then looked at eight bytes at a time.
+    std::size_t n = std::min(size, f.size);
+    std::memcpy(out, in, n);
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, in + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && in[i] < 0x80) ++i;
+    if (i < n) {
+        // From the first other character on, one character at a time.
+        const auto& table = two_byte_table();
+        n = i;
+        while (i < size && n < f.size) {
+            const unsigned char b0 = in[i];
+            if (b0 < 0x80) {
+                // A run of ASCII: as far as it goes, eight bytes at a time where both have room.
+                std::size_t run = 1;
+                for (std::uint64_t word; i + run + 8 <= size && n + run + 8 <= f.size; run += 8) {
+                    std::memcpy(&word, in + i + run, 8);
+                    if ((word & 0x8080808080808080ull) != 0) break;
+                }
+                while (i + run < size && n + run < f.size && in[i + run] < 0x80) ++run;
+                std::memcpy(out + n, in + i, run);
+                n += run;
+                i += run;
+                continue;
+            }
+            const unsigned char b1 = i + 1 < size ? in[i + 1] : 0;
+            const int code = ((b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80)
+                                 ? table[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)]
+                                 : -1;
+            if (code < 0) return load_text_field(f, utf8, record, scratch);
+            out[n++] = static_cast<unsigned char>(code);
+            i += 2;
         }
-        if (i == size || n == f.size) break;
-        const auto b0 = static_cast<unsigned char>(in[i]);
-        if (b0 < 0x80) {
-            out[n++] = b0;
-            ++i;
-            continue;
-        }
-        const auto b1 = i + 1 < size ? static_cast<unsigned char>(in[i + 1]) : 0;
-        const int code = ((b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80)
-                             ? table[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)]
-                             : -1;
-        if (code < 0) return load_text_field(f, utf8, record, scratch);
-        out[n++] = static_cast<unsigned char>(code);
-        i += 2;
     }
     std::memset(out + n, ' ', f.size - n);
 }
@@ -68,7 +82,7 @@ OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::strin
     // entries of that value already read are passed over here. Only when a whole chunk is such
     // entries (a value held by more records than a chunk) does the next one start after
     // (key bytes, position), a test SQLite makes on every row.
-    std::string cols = "SELECT e.k, e.pos, r.pos";
+    std::string cols = "SELECT e.k, r.pos";
     for (int f : fields_)
         cols += ", r." + sql_ident(layout_.fields[static_cast<std::size_t>(f)].name);
     const std::string from_entries =
@@ -92,12 +106,14 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
     int rows = 0, rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         ++rows;
+        // The record's position is the entry's; none (0, as positions start at 1) when the
+        // record is missing.
         const auto pos = static_cast<std::int32_t>(st.int64(1));
         if (passing) {
             if (st.blob(0) == last_k_ && pos <= last_pos_) continue;
             passing = false;
         }
-        if (st.int64(2) == 0) {  // positions start at 1: no record
+        if (pos == 0) {
             st.reset();
             status = make_status(err::kRebuildKeys, "key entry without its record");
             return false;
@@ -105,7 +121,7 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
         unsigned char* record = rows_.data() + count_ * layout_.record_size;
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const FieldDesc& f = layout_.fields[static_cast<std::size_t>(fields_[i])];
-            const int col = static_cast<int>(i) + 3;
+            const int col = static_cast<int>(i) + 2;
             if (f.type == FieldType::Text) {
                 load_text(f, st.text(col), record, scratch_);
             } else {
