@@ -95,6 +95,8 @@ void sqlite3_shell(benchmark::State& state, bool to_file) {
     const std::string sql = "ATTACH '" + (guide_dir() / "GRADIO.K07").string() + "' AS k; " +
                             bench_print::kOrderedScanSql + ";";
     const std::string data = (guide_dir() / "GRADIO.DAT").string();
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    double cpu = 0;
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -104,12 +106,16 @@ void sqlite3_shell(benchmark::State& state, bool to_file) {
         char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
         pid_t pid = -1;
         int status = -1;
+        struct rusage ru {};
         if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || status != 0)
+            wait4(pid, &status, 0, &ru) != pid || status != 0)
             state.SkipWithError("the sqlite3 shell did not run");
         posix_spawn_file_actions_destroy(&actions);
+        cpu += seconds(ru.ru_utime) + seconds(ru.ru_stime);
     }
     state.SetItemsProcessed(state.iterations() * operators());
+    // The shell's own processor time (user + system), for comparisons on a loaded machine.
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 // The write limit: the guide is read into memory first (not timed), then formatted and written.
@@ -140,11 +146,18 @@ BENCHMARK_CAPTURE(baseline, devnull_buffered, false, false)
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.iterations == 0) continue;
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+            // Processor time: the shell's own (a child process), the others' of this process.
+            const auto child = r.counters.find("cpu_s");
+            cpu[r.benchmark_name()] =
+                child != r.counters.end() ? child->second.value * 1e3 : r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpu;  // milliseconds
 };
 
 bool same_bytes(const std::string& a, const std::string& b) {
@@ -168,8 +181,9 @@ int main(int argc, char** argv) {
         };
         auto b = find(base), m = find(mine);
         if (b == reporter.seconds.end() || m == reporter.seconds.end()) return;
-        std::printf("throughput %s / %s: %.2f\n", mine.c_str(), base.c_str(),
-                    b->second / m->second);
+        const double cpu_ratio = reporter.cpu[b->first] / reporter.cpu[m->first];
+        std::printf("throughput %s / %s: %.2f (processor time: %.2f)\n", mine.c_str(), base.c_str(),
+                    b->second / m->second, cpu_ratio);
     };
     std::printf("\n%lld operators\n", static_cast<long long>(operators()));
     for (const char* out : {"file", "devnull"}) {

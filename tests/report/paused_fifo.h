@@ -29,21 +29,26 @@ class PausedFifo {
         // Forgotten before it is closed: a writer that sees the reader gone may already act on it.
         if (const int fd = std::exchange(reader_, -1); fd >= 0) ::close(fd);
     }
-    // Everything the writer has put in so far, up to its end when `to_end` (the writer closed).
+    // Everything the writer has put in so far; with `to_end`, up to its end: until a writer
+    // that has come and written closes (a writer that has not come yet is waited for).
     std::string drain(bool to_end) {
         std::string got;
         char buf[65536];
-        for (;;) {
+        for (int idle = 0; idle < 30000;) {
             const ssize_t n = ::read(reader_, buf, sizeof buf);
             if (n > 0) {
                 got.append(buf, static_cast<std::size_t>(n));
-            } else if (n == 0 || !to_end) {
+            } else if (!to_end || (n == 0 && !got.empty())) {
                 return got;
+            } else if (n == 0) {
+                ::usleep(5000);  // no writer yet
+                idle += 5;
             } else {
                 pollfd p{reader_, POLLIN, 0};
                 ::poll(&p, 1, 1000);
             }
         }
+        return got;
     }
 
     // At least `n` bytes (fewer only when the writer closed after writing), waiting for the
