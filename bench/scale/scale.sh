@@ -7,6 +7,12 @@
 #   check   guiaradio-data check                    PRAGMA integrity_check of the same eight files
 #                                                   (and, for reference, of the indexed table)
 #
+# The tool also builds the guide's search index (a trigram index over the searched fields'
+# folded text), which the baselines above do not; so each row also gives a second baseline that
+# does the same in the shell: an FTS5 trigram table filled by one INSERT ... SELECT of those
+# fields in capitals (import), its 'rebuild' after the REINDEX (rebuild), and integrity_check of
+# the tool's index file too plus the trigram index's own 'integrity-check' (check).
+#
 #   make bench && bench/scale/scale.sh 10000 100000 1000000     # 10^7 by hand: it takes long
 #
 # Files go to $GUIARADIO_BENCH_DIR/scale (default build-bench/bench/bench-data/scale); the CSV
@@ -21,6 +27,11 @@ INDEXES="CREATE INDEX i1 ON records(SENAL); CREATE INDEX i2 ON records(RADIOCLUB
 CREATE INDEX i3 ON records(NOMBRES); CREATE INDEX i4 ON records(AP_PAT, AP_MAT);
 CREATE INDEX i5 ON records(SUFIJO); CREATE INDEX i6 ON records(POBLACION, NOMBRES);
 CREATE INDEX i7 ON records(ZONA, SUFIJO);"
+SEARCHED="SENAL, SUFIJO, ZONA, NOMBRES, CALLE, AP_PAT, AP_MAT, POBLACION, RADIOCLUB, CASILLA, CIUDAD,
+EMAIL1, EMAIL2, TELEFONO, FAX"
+FTS="CREATE VIRTUAL TABLE fts USING fts5(folded, tokenize='trigram case_sensitive 1');
+INSERT INTO fts(rowid, folded) SELECT rowid, upper($(echo "$SEARCHED" | sed "s/, */ || ' ' || /g"))
+FROM records;"
 
 for f in "$TOOL" "$GEN"; do
     [ -x "$f" ] || { echo "scale.sh: $f missing (make bench)" >&2; exit 2; }
@@ -39,14 +50,20 @@ measure() {
     M=$(tail -n 1 "$ROOT/time.out" | awk '{ printf "%.0f", $2 / 1024 }')
 }
 
-row() {  # row N OPERATION: prints one table row from the figures set by two measure calls
-    ratio=$(awk -v a="${1% failed}" -v b="${3% failed}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    echo "| $N | $OP | $1 s, $2 MB | $3 s, $4 MB | $ratio |"
+ratio() { awk -v a="${1% failed}" -v b="${2% failed}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# row TOOL_T TOOL_M BASE_T BASE_M [FTS_T FTS_M]: prints one table row of operation $OP at $N
+row() {
+    if [ $# -gt 4 ]; then
+        echo "| $N | $OP | $1 s, $2 MB | $3 s, $4 MB | $(ratio "$1" "$3") | $5 s, $6 MB | $(ratio "$1" "$5") |"
+    else
+        echo "| $N | $OP | $1 s, $2 MB | $3 s, $4 MB | $(ratio "$1" "$3") | | |"
+    fi
 }
 
 mkdir -p "$ROOT"
-echo "| operators | work | guiaradio-data | sqlite3 shell | ratio |"
-echo "|---|---|---|---|---|"
+echo "| operators | work | guiaradio-data | sqlite3 shell | ratio | shell + FTS5 trigram | ratio |"
+echo "|---|---|---|---|---|---|---|"
 [ $# -gt 0 ] || set -- 10000 100000 1000000
 for N in "$@"; do
     dir=$ROOT/$N
@@ -54,6 +71,7 @@ for N in "$@"; do
     csv=$dir/guide.csv
     [ -s "$csv" ] || "$GEN" "$N" >"$csv"
     plain=$dir/plain.db
+    plainfts=$dir/plain-fts.db
 
     OP=import
     printf 'CAMPO2,TOTAL\nNORTE,1\n' >"$dir/stats.csv"
@@ -62,20 +80,30 @@ for N in "$@"; do
     t1=$T m1=$M
     rm -f "$plain"
     measure import-baseline sqlite3 "$plain" ".mode csv" ".import $csv records" "$INDEXES"
-    row "$t1" "$m1" "$T" "$M"
+    t2=$T m2=$M
+    rm -f "$plainfts"
+    measure import-fts sqlite3 "$plainfts" ".mode csv" ".import $csv records" "$INDEXES" "$FTS"
+    row "$t1" "$m1" "$t2" "$m2" "$T" "$M"
 
     OP=rebuild
     measure rebuild "$TOOL" rebuild --dir "$dir/guide"
     t1=$T m1=$M
     measure rebuild-baseline sqlite3 "$plain" "REINDEX"
-    row "$t1" "$m1" "$T" "$M"
+    t2=$T m2=$M
+    measure rebuild-fts sqlite3 "$plainfts" "REINDEX" "INSERT INTO fts(fts) VALUES('rebuild')"
+    row "$t1" "$m1" "$t2" "$m2" "$T" "$M"
 
     OP=check
     measure check "$TOOL" check --dir "$dir/guide"
     t1=$T m1=$M
     measure check-baseline sh -c 'for f in "$1"/GRADIO.DAT "$1"/GRADIO.K0?; do
         [ -f "$f" ] && sqlite3 "$f" "PRAGMA integrity_check" || exit 1; done' sh "$dir/guide"
-    row "$t1" "$m1" "$T" "$M"
+    t2=$T m2=$M
+    measure check-fts sh -c 'for f in "$1"/GRADIO.DAT "$1"/GRADIO.K0? "$1"/GRADIO.S01; do
+        [ -f "$f" ] && sqlite3 "$f" "PRAGMA integrity_check" || exit 1; done
+        sqlite3 "$1"/GRADIO.S01 "INSERT INTO fts(fts, rank) VALUES('"'integrity-check'"', 1)"' \
+        sh "$dir/guide"
+    row "$t1" "$m1" "$t2" "$m2" "$T" "$M"
     OP="check (vs the indexed table)"
     measure check-table sqlite3 "$plain" "PRAGMA integrity_check"
     row "$t1" "$m1" "$T" "$M"
