@@ -245,11 +245,14 @@ Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) 
     const std::size_t keys = builders_.size();
     const std::size_t n = keys + (index_temp_.empty() ? 0 : 1);
     std::vector<Status> results(n);
-    // Each key sorts in its own bounded memory, so a few run at once.
+    // Each key sorts in its own bounded memory, so a few run at once. The search index takes
+    // longest by far, so it is started first and the keys share the other threads beside it.
+    const std::size_t first_key = n - keys;
     run_in_parallel(n, [&](std::size_t i) {
-        results[i] = i < keys ? finish(*builders_[i])
-                              : build_index(layout_, index_temp_, index_data_, index_meta_);
+        results[i] = i >= first_key ? finish(*builders_[i - first_key])
+                                    : build_index(layout_, index_temp_, index_data_, index_meta_);
     });
+    if (first_key != 0) std::rotate(results.begin(), results.begin() + 1, results.end());
     for (const Status& r : results)
         if (!r.ok()) return r;  // the first failing key in declaration order
     return {};

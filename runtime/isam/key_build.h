@@ -97,8 +97,9 @@ class KeyFileSet {
     void index_from(std::filesystem::path data_path, const DataMeta& meta);
     // Creates every key file, empty.
     Status create();
-    // Runs `finish` on every builder and builds the search index, a few files at once, each in a
-    // thread of its own; returns the first failure in key order (the index last).
+    // Runs `finish` on every builder and builds the search index (started first: it takes
+    // longest), a few files at once, each in a thread of its own; returns the first failure in
+    // key order (the index last).
     Status finish(const std::function<Status(KeyFileBuilder&)>& finish);
     // Renames the complete files into place and syncs the folder; afterwards nothing is
     // discarded.

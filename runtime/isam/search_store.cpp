@@ -107,16 +107,15 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     // The order index and the trigram index are built once all rows are in: a sort each,
     // instead of a tree grown row by row. The order index holds the text too, so a walk in
     // result order reads it from consecutive pages instead of one row lookup each (a page of
-    // three common words at 10^6 records: about 5 ms instead of 20). The trigram index is built without merging its
-    // segments on the way and merged once at the end, in a page cache of a fixed 64 MiB (about
-    // twice as fast at 10^6 records as merging as it goes in the default cache); writes merge as
-    // they go again afterwards.
+    // three common words at 10^6 records: about 5 ms instead of 20). The trigram index is built
+    // without merging its segments on the way and left unmerged (some twenty segments at 10^6
+    // records): merging them into one would add a third to the build for about half a
+    // millisecond less per query. Built so, it needs no more than the default page cache.
+    // Writes merge as they go again afterwards.
     rc = db.exec(
         "CREATE INDEX docs_order ON docs(k, pos, folded);"
-        "PRAGMA cache_size=-65536;"
         "INSERT INTO fts(fts, rank) VALUES('automerge', 0);"
         "INSERT INTO fts(fts) VALUES('rebuild');"
-        "INSERT INTO fts(fts) VALUES('optimize');"
         "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
         "COMMIT;");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
