@@ -491,6 +491,7 @@ bool entries_agree(sqlite3* db, const FileLayout& layout, int key, const std::st
 // is sound.
 struct MemberReport {
     std::vector<std::string> always, compared;
+    bool reached_comparison = false;  // sound and valid: compared with the data
 };
 
 // Checks member `m` (1-based: the key files, then the search index) at `p` through a connection
@@ -531,11 +532,25 @@ MemberReport check_member(const FileLayout& layout, const fs::path& data, bool r
         return r;
     }
     if (state == isam::KeyFileState::Stale) r.compared.push_back(file + ": stale: " + why);
+    r.reached_comparison = true;
     if (index)
         isam::compare_search(db.get(), layout, schema, file, r.compared);
     else if (!entries_agree(db.get(), layout, m, schema, file, want, r.compared))
         compare_entries(db.get(), layout, m, schema, file, r.compared);
     return r;
+}
+
+// The search index at `p` compared with its own trigram table, through a connection of its own.
+std::vector<std::string> compare_trigrams(const fs::path& data, bool ro, const fs::path& p) {
+    std::vector<std::string> out;
+    const std::string file = p.filename().string();
+    if (!file_exists(p)) return out;
+    Db db;
+    if (db.open(data.string(), ro) != SQLITE_OK ||
+        !isam::attach_key_file(db.get(), p, "s", ro).ok())
+        return out;  // the rest of the check says why it cannot be read
+    isam::compare_trigrams(db.get(), "s", file, out);
+    return out;
 }
 
 }  // namespace
@@ -588,12 +603,26 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     });
     // Keys compared with a damaged data file say nothing; the members' own damage still counts.
     const bool compare = data_damage.empty();
+    // The search index, the last member, takes longest by far: it is started first, and its
+    // trigram table is compared with its rows beside the rest of its check (counted only when
+    // that rest finds the index sound and valid).
     std::vector<MemberReport> reports(members.size());
-    isam::run_in_parallel(members.size(), [&](std::size_t i) {
+    const bool search = layout.search != nullptr && compare;
+    std::vector<std::string> trigrams;
+    const std::size_t tasks = members.size() + (search ? 1 : 0);
+    isam::run_in_parallel(tasks, [&](std::size_t t) {
+        if (search && t == 1) {
+            trigrams = compare_trigrams(data, ro, members.back());
+            return;
+        }
+        std::size_t i = t;  // the key files in order, after the index and its trigrams
+        if (layout.search != nullptr) i = t == 0 ? members.size() - 1 : t - (search ? 2 : 1);
         const isam::EntryDigest* digest = digested && i < want.size() ? &want[i] : nullptr;
         reports[i] = check_member(layout, data, ro, meta, static_cast<int>(i + 1), members[i],
                                   compare, digest);
     });
+    if (search && reports.back().reached_comparison)
+        for (std::string& p : trigrams) reports.back().compared.push_back(std::move(p));
     db.exec("COMMIT");
     // Damage first: keys compared with a damaged data file say nothing.
     const bool data_damaged = !data_damage.empty();

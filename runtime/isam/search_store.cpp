@@ -164,8 +164,12 @@ void compare_search(sqlite3* db, const FileLayout& layout, const std::string& sc
         problems.push_back(file + ": unreadable: " + sqlite3_errmsg(db));
     if (differ > limit)
         problems.push_back(file + ": " + std::to_string(differ) + " differences in all");
-    // The trigram index against its rows (FTS5's own comparison with its content table). It is
-    // run as a write, so an index that can only be read is compared by its rows alone.
+}
+
+void compare_trigrams(sqlite3* db, const std::string& schema, const std::string& file,
+                      std::vector<std::string>& problems) {
+    // FTS5's own comparison with its content table. It is run as a write, so an index that can
+    // only be read is compared by its rows alone.
     const std::string s = sql_ident(schema);
     int rc = sqlite3_exec(
         db, ("INSERT INTO " + s + ".fts(fts, rank) VALUES('integrity-check', 1)").c_str(), nullptr,

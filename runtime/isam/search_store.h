@@ -40,10 +40,14 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
                          const FileLayout& layout, const DataMeta& meta);
 
-// Adds to `problems` each way the index attached as `schema` differs from what the data file
-// implies (rows missing, extra or different; the trigram table not matching its rows).
+// Adds to `problems` each way the rows of the index attached as `schema` differ from what the
+// data file implies (rows missing, extra or different).
 void compare_search(sqlite3* db, const FileLayout& layout, const std::string& schema,
                     const std::string& file, std::vector<std::string>& problems);
+// Adds to `problems` the trigram table of the index attached as `schema` not matching its rows
+// (needs nothing of the data file, so it can run beside the comparison above).
+void compare_trigrams(sqlite3* db, const std::string& schema, const std::string& file,
+                      std::vector<std::string>& problems);
 
 // Keeps the index attached as `schema` in step inside a write transaction of the data file.
 class SearchWriter {
