@@ -10,7 +10,7 @@
 # The tool also builds the guide's search index (a trigram index over the searched fields'
 # folded text), which the baselines above do not; so each row also gives a second baseline that
 # does the same in the shell: an FTS5 trigram table filled by one INSERT ... SELECT of those
-# fields in capitals (import), its 'rebuild' after the REINDEX (rebuild), and integrity_check of
+# fields in capitals, its segments left unmerged as the tool leaves them (import), its 'rebuild' after the REINDEX (rebuild), and integrity_check of
 # the tool's index file too plus the trigram index's own 'integrity-check' (check).
 #
 #   make bench && bench/scale/scale.sh 10000 100000 1000000     # 10^7 by hand: it takes long
@@ -30,6 +30,7 @@ CREATE INDEX i7 ON records(ZONA, SUFIJO);"
 SEARCHED="SENAL, SUFIJO, ZONA, NOMBRES, CALLE, AP_PAT, AP_MAT, POBLACION, RADIOCLUB, CASILLA, CIUDAD,
 EMAIL1, EMAIL2, TELEFONO, FAX"
 FTS="CREATE VIRTUAL TABLE fts USING fts5(folded, tokenize='trigram case_sensitive 1');
+INSERT INTO fts(fts, rank) VALUES('automerge', 0);
 INSERT INTO fts(rowid, folded) SELECT rowid, upper($(echo "$SEARCHED" | sed "s/, */ || ' ' || /g"))
 FROM records;"
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "runtime/isam/damage.h"
 #include "runtime/isam/entry_digest.h"
@@ -586,6 +587,14 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     // compared with its digest (and, only where they differ, an ordered comparison that names
     // each difference).
     const fs::path data = data_file_path(layout, dir);
+    // The search index's trigram table against its rows needs nothing of the data and takes
+    // longest of all: it runs beside everything else from the start, and counts only when the
+    // data are sound and the rest of the index's check finds it sound and valid.
+    std::vector<std::string> trigrams;
+    std::jthread trigram_check;  // joined before its result is read, or on the way out
+    if (layout.search != nullptr)
+        trigram_check =
+            std::jthread([&] { trigrams = compare_trigrams(data, ro, members.back()); });
     std::vector<std::string> data_damage;
     std::vector<isam::EntryDigest> want;
     bool digested = false;
@@ -603,25 +612,17 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     });
     // Keys compared with a damaged data file say nothing; the members' own damage still counts.
     const bool compare = data_damage.empty();
-    // The search index, the last member, takes longest by far: it is started first, and its
-    // trigram table is compared with its rows beside the rest of its check (counted only when
-    // that rest finds the index sound and valid).
+    // The search index, the last member, takes longest: it is started first.
     std::vector<MemberReport> reports(members.size());
-    const bool search = layout.search != nullptr && compare;
-    std::vector<std::string> trigrams;
-    const std::size_t tasks = members.size() + (search ? 1 : 0);
-    isam::run_in_parallel(tasks, [&](std::size_t t) {
-        if (search && t == 1) {
-            trigrams = compare_trigrams(data, ro, members.back());
-            return;
-        }
-        std::size_t i = t;  // the key files in order, after the index and its trigrams
-        if (layout.search != nullptr) i = t == 0 ? members.size() - 1 : t - (search ? 2 : 1);
+    isam::run_in_parallel(members.size(), [&](std::size_t t) {
+        std::size_t i = t;  // the key files in order, after the index
+        if (layout.search != nullptr) i = t == 0 ? members.size() - 1 : t - 1;
         const isam::EntryDigest* digest = digested && i < want.size() ? &want[i] : nullptr;
         reports[i] = check_member(layout, data, ro, meta, static_cast<int>(i + 1), members[i],
                                   compare, digest);
     });
-    if (search && reports.back().reached_comparison)
+    if (trigram_check.joinable()) trigram_check.join();
+    if (layout.search != nullptr && reports.back().reached_comparison)
         for (std::string& p : trigrams) reports.back().compared.push_back(std::move(p));
     db.exec("COMMIT");
     // Damage first: keys compared with a damaged data file say nothing.
