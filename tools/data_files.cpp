@@ -1,7 +1,10 @@
 #include "tools/data_files.h"
 
+#include <sys/stat.h>
+
 #include <regex>
 
+#include "runtime/core/visible.h"
 #include "runtime/isam/install.h"
 #include "tools/options.h"
 
@@ -31,6 +34,28 @@ std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
     std::string m = layout.dos_name + ": " + without_temp_tails(s.text);
     if (!s.detail.empty()) m += " (" + without_temp_tails(s.detail) + ")";
     return m;
+}
+
+std::string guide_file_at(const std::filesystem::path& dir, const std::filesystem::path& target) {
+    struct stat t {};
+    if (::stat(target.c_str(), &t) != 0) return {};  // not there yet: none of the guide's
+    for (const rt::FileLayout* layout : all_layouts()) {
+        for (const std::filesystem::path& file : rt::file_set(*layout, dir)) {
+            struct stat f {};
+            if (::stat(file.c_str(), &f) == 0 && f.st_dev == t.st_dev && f.st_ino == t.st_ino)
+                return file.filename().string();
+        }
+    }
+    return {};
+}
+
+bool refuse_guide_file(std::string_view cmd, const std::filesystem::path& dir,
+                       const std::string& target) {
+    const std::string name = guide_file_at(dir, target);
+    if (name.empty()) return false;
+    report(cmd,
+           "refused: '" + rt::visible_value(target) + "' is " + name + ", a file of the guide");
+    return true;
 }
 
 bool report_existing(std::string_view cmd, const rt::FileLayout& layout,

@@ -26,6 +26,14 @@ std::string describe(const rt::FileLayout& layout, const rt::Status& s);
 // the reason reported, when that fails: the files must then not be used.
 bool recover(std::string_view cmd, const std::filesystem::path& dir);
 
+// The name of the guide's own file in `dir` (a data, key or index file of any of the three) that
+// `target` is, by any spelling, link or hard link; empty when it is none of them. Output the tool
+// is told to write must never go there: it would overwrite the guide it reads.
+std::string guide_file_at(const std::filesystem::path& dir, const std::filesystem::path& target);
+// Reports "refused: 'T' is GRADIO.DAT, a file of the guide" and returns true when `target` is one.
+bool refuse_guide_file(std::string_view cmd, const std::filesystem::path& dir,
+                       const std::string& target);
+
 // Says so when the data file of `layout` is in `dir` already; true then (kept unless --replace).
 bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
                      const std::filesystem::path& dir);

@@ -65,6 +65,7 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
         if (ok && !std::cout) report(cmd, "cannot write to standard output");
         return ok && std::cout;
     }
+    if (refuse_guide_file(cmd, dir, target)) return false;
     // Anything that is not a regular file (a device, a FIFO, a terminal, /dev/stdout) is written
     // straight into: putting a file in its place would replace the device itself.
     struct stat st {};

@@ -12,6 +12,7 @@
 #include "print/listing.h"
 #include "runtime/core/cp850.h"
 #include "tools/commands.h"
+#include "tools/data_files.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -102,6 +103,11 @@ int print_command(std::span<const std::string> args) {
     std::string name = "standard output";
     if (opts->has("output")) {
         name = opts->get("output");
+        if (refuse_guide_file(cmd, dir, name)) {
+            GRADIO.close();
+            FECHA.close();
+            return kExitDataProblem;
+        }
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             report(cmd, "cannot create '" + name + "': " + std::strerror(errno));

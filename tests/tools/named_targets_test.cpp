@@ -146,4 +146,44 @@ TEST_F(NamedTargets, AClosedPipeIsAnErrorNotTheEnd) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// Output named after one of the guide's own files, by whatever spelling or link, is refused and
+// the guide stays as it was: writing there would overwrite what the tool reads.
+TEST_F(NamedTargets, OutputOntoAFileOfTheGuideIsRefused) {
+    const std::string before = exported();
+    fs::create_symlink(data / "GRADIO.K03", tmp.path() / "k03-link");
+    fs::create_hard_link(data / "FECHA.DAT", tmp.path() / "fecha-hard");
+    fs::create_directory(data / "sub");
+    struct Case {
+        std::vector<std::string> args;  // after --dir D
+        std::string file;               // the guide's file it names
+    };
+    const std::string d = data.string();
+    for (const Case& c : std::vector<Case>{
+             {{"print", "--output", d + "/GRADIO.DAT"}, "GRADIO.DAT"},
+             {{"print", "--output", d + "/sub/../GRADIO.S01"}, "GRADIO.S01"},
+             {{"print", "--format", "text", "--output", (tmp.path() / "k03-link").string()},
+              "GRADIO.K03"},
+             {{"export", "--guide", d + "/./GRADIO.DAT"}, "GRADIO.DAT"},
+             {{"export", "--stats", (tmp.path() / "fecha-hard").string()}, "FECHA.DAT"},
+             {{"export", "--guide", d + "/ESTADIST.K02"}, "ESTADIST.K02"},
+         }) {
+        std::vector<std::string> args{c.args[0], "--dir", d};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        SCOPED_TRACE(args.back());
+        const std::vector<std::string> names = files_in(data);
+        std::ostringstream out, err;
+        auto* old_out = std::cout.rdbuf(out.rdbuf());
+        auto* old_err = std::cerr.rdbuf(err.rdbuf());
+        const int code = tools::run_tool(args);
+        std::cout.rdbuf(old_out);
+        std::cerr.rdbuf(old_err);
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.str().find("is " + c.file + ", a file of the guide"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(files_in(data), names);
+        EXPECT_EQ(run({"check", "--dir", d}).code, 0);
+        EXPECT_EQ(exported(), before);
+    }
+}
+
 }  // namespace
