@@ -116,13 +116,29 @@ void G_OPENFILES2(rt::IndexedFile& file) {
     const std::string name = FILE_NAME.trimmed();
     show(25, 1, "Desarrollado por Zarvo Soft");
     rt::console().present();  // in view while the file opens
-    file.open();
-    if (file.error_number() == 0) return;
-    if (file.error_number() == rt::err::kRebuildKeys) {
-        const std::string why_rebuilt = file.error_detail();
+    auto creating_keys = [&] {
         set_colours(0, 7);
         show(25, 1, rt::centre("Creando KEY para archivo " + name, 80));
         rt::console().present();  // the message stays in view while the keys are built
+    };
+    // Another program rebuilding or installing the files: the same message while it works.
+    bool waited = false;
+    file.set_wait_notice([&] {
+        waited = true;
+        creating_keys();
+    });
+    file.open();
+    file.set_wait_notice(nullptr);
+    if (file.error_number() == 0) {
+        if (waited) {
+            set_colours(7, 0);
+            blank(25, 1, 1, 80);
+        }
+        return;
+    }
+    if (file.error_number() == rt::err::kRebuildKeys) {
+        const std::string why_rebuilt = file.error_detail();
+        creating_keys();
         file.build_keys();
         if (file.error_number() != 0) {
             stop_for_good("Cannot Build " + name + " - Error: " + file.error_text(),

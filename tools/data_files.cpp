@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "runtime/core/visible.h"
+#include "runtime/isam/indexed_file.h"
 #include "runtime/isam/install.h"
 #include "tools/options.h"
 
@@ -75,6 +76,36 @@ bool recover(std::string_view cmd, const std::filesystem::path& dir) {
                         s.detail + ")");
     }
     return s.ok();
+}
+
+bool lock_for_change(std::string_view cmd, const std::filesystem::path& dir, bool force,
+                     rt::FolderLock& lock) {
+    const std::string folder = dir.empty() ? std::string(".") : dir.string();
+    rt::Status s = lock.lock(dir, rt::FolderLockKind::Change, rt::LockMode::Exclusive, [&] {
+        report(cmd, "waiting for another program to finish changing the files in folder '" +
+                        folder + "'");
+    });
+    if (!s.ok()) {
+        report(cmd, "cannot lock folder '" + folder + "': " + s.text + " (" + s.detail + ")");
+        return false;
+    }
+    if (force) return true;
+    // Held exclusive only for this test: a program that starts from now on waits for the
+    // change lock before it opens anything.
+    rt::FolderLock in_use;
+    s = in_use.try_lock(dir, rt::FolderLockKind::InUse, rt::LockMode::Exclusive);
+    if (s.number == rt::err::kFileLocked) {
+        report(cmd, "the data files in folder '" + folder +
+                        "' are open in guiaradio; close the program first, or give --force");
+        lock.release();
+        return false;
+    }
+    if (!s.ok()) {
+        report(cmd, "cannot lock folder '" + folder + "': " + s.text + " (" + s.detail + ")");
+        lock.release();
+        return false;
+    }
+    return true;
 }
 
 int Staging::abandon(const rt::FileLayout& failed, const rt::Status& s,

@@ -9,6 +9,7 @@
 
 #include "data/records.h"
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/folder_lock.h"
 
 namespace tools {
 
@@ -37,6 +38,13 @@ bool refuse_guide_file(std::string_view cmd, const std::filesystem::path& dir,
 // Says so when the data file of `layout` is in `dir` already; true then (kept unless --replace).
 bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
                      const std::filesystem::path& dir);
+
+// The start of every command that rebuilds or replaces files in `dir`: takes the folder's change
+// lock into `lock` (waiting, with a message, while another program rebuilds or installs files
+// there) and, unless `force`, refuses while a program has the folder's files open. False, with
+// the reason reported, when the command must not go on.
+bool lock_for_change(std::string_view cmd, const std::filesystem::path& dir, bool force,
+                     rt::FolderLock& lock);
 
 // Data files built aside under a suffix of their own and put in place only once all are built.
 struct Staging {

@@ -13,12 +13,13 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: guiaradio-data demo [--dir D] [--operators N] [--replace]\n\n"
+    "Usage: guiaradio-data demo [--dir D] [--operators N] [--replace] [--force]\n\n"
     "Creates GRADIO.DAT, FECHA.DAT and ESTADIST.DAT with all their key files in folder D\n"
     "(default: the current folder; created when missing): a fictional guide of N operators\n"
     "(default 3000) over zones 0-9, statistics for its regions, provinces and communes, and\n"
     "the update date 1 December 2026. The same N always gives the same data. Existing data\n"
-    "files are kept unless --replace.\n";
+    "files are kept unless --replace; while guiaradio has them open, only --force replaces\n"
+    "them.\n";
 
 constexpr std::string_view kStage = rt::kDemoStage;
 
@@ -26,6 +27,7 @@ constexpr std::array kSpecs = {
     OptionSpec{"dir", true},
     OptionSpec{"operators", true},
     OptionSpec{"replace", false},
+    OptionSpec{"force", false},
 };
 
 }  // namespace
@@ -65,6 +67,9 @@ int demo_command(std::span<const std::string> args) {
             if (report_existing(cmd, *layout, dir)) exists = true;
         if (exists) return kExitDataProblem;
     }
+
+    rt::FolderLock lock;
+    if (!lock_for_change(cmd, dir, opts->has("force"), lock)) return kExitDataProblem;
 
     // The guide first (its operators make the statistics), every file aside until all are built.
     DemoGuide guide(operators);

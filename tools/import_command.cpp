@@ -18,13 +18,14 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: guiaradio-data import [--dir D] [--guide G.csv] [--stats S.csv]\n"
-    "                             [--date YYYY-MM-DD] [--replace] [--allow-empty]\n\n"
+    "                             [--date YYYY-MM-DD] [--replace] [--allow-empty] [--force]\n\n"
     "Creates the data files in folder D (default: the current folder) with all their key files:\n"
     "  --guide G.csv     GRADIO.DAT, one operator per row\n"
     "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
     "  --date DATE       FECHA.DAT, the date of the guide's last update\n"
     "  --replace         replace data files that already exist (otherwise they are kept)\n"
-    "  --allow-empty     let a CSV without records replace a data file that holds some\n\n"
+    "  --allow-empty     let a CSV without records replace a data file that holds some\n"
+    "  --force           replace them even while guiaradio has them open (it then reopens them)\n\n"
     "When the folder holds a guide and no statistics or date file, an empty ESTADIST.DAT and a\n"
     "FECHA.DAT with no date are created too, so that guiaradio opens the folder.\n\n"
     "The CSV files are UTF-8 with a header row naming the fields (LIC,C,CL,VENCI,SENAL,... or\n"
@@ -35,8 +36,9 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kStage = rt::kImportStage;
 
 constexpr std::array kSpecs = {
-    OptionSpec{"dir", true},  OptionSpec{"guide", true},    OptionSpec{"stats", true},
-    OptionSpec{"date", true}, OptionSpec{"replace", false}, OptionSpec{"allow-empty", false},
+    OptionSpec{"dir", true},    OptionSpec{"guide", true},    OptionSpec{"stats", true},
+    OptionSpec{"date", true},   OptionSpec{"replace", false}, OptionSpec{"allow-empty", false},
+    OptionSpec{"force", false},
 };
 
 // A CSV without records would empty a data file that holds some: said, and true, then.
@@ -83,6 +85,10 @@ int import_command(std::span<const std::string> args) {
         return kExitDataProblem;
     }
     if (!recover(cmd, dir)) return kExitDataProblem;
+
+    // No other program changes the folder's files meanwhile, and none has them open.
+    rt::FolderLock lock;
+    if (!lock_for_change(cmd, dir, opts->has("force"), lock)) return kExitDataProblem;
 
     // Each table is read once, as a stream, into files built aside; only when every table is
     // good and every file complete do they replace the old ones.

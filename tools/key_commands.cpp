@@ -24,14 +24,15 @@ constexpr std::string_view kCheckHelp =
     "differ only by case or accents. Warnings leave the exit status 0 unless --strict.\n";
 
 constexpr std::string_view kRebuildHelp =
-    "Usage: guiaradio-data rebuild [--dir D]\n\n"
+    "Usage: guiaradio-data rebuild [--dir D] [--force]\n\n"
     "Rebuilds every key file of GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in folder D (default: the\n"
     "current folder) from its data file. Each key file is written aside and renamed into place\n"
     "when complete; a unique key that would hold a value twice leaves that file's keys as\n"
-    "they were.\n";
+    "they were. While guiaradio has the folder's files open, rebuild refuses; --force rebuilds\n"
+    "all the same (the program then reopens the new key files).\n";
 
 constexpr std::array kCheckSpecs = {OptionSpec{"dir", true}, OptionSpec{"strict", false}};
-constexpr std::array kRebuildSpecs = {OptionSpec{"dir", true}};
+constexpr std::array kRebuildSpecs = {OptionSpec{"dir", true}, OptionSpec{"force", false}};
 
 // One data file's work; reports what it found and returns whether the file is sound.
 using FileStep = std::function<bool(const rt::FileLayout&, const std::filesystem::path& dir)>;
@@ -40,15 +41,24 @@ using FileStep = std::function<bool(const rt::FileLayout&, const std::filesystem
 using FolderStep = std::function<bool(const Options&, const std::filesystem::path& dir)>;
 
 // Runs `step` on every data file of the folder --dir names, each even when one before failed,
-// then `after` on the folder when every file was sound.
+// then `after` on the folder when every file was sound. A command that `changes` the files
+// holds the folder's change lock throughout.
 int over_data_files(std::string_view cmd, std::span<const std::string> args,
                     std::span<const OptionSpec> specs, std::string_view help, const FileStep& step,
-                    const FolderStep& after = {}) {
+                    const FolderStep& after = {}, bool changes = false) {
     int exit_code = kExitOk;
     const auto opts = command_options(cmd, args, specs, help, exit_code);
     if (!opts) return exit_code;
     const std::filesystem::path dir = opts->get("dir", ".");
     if (!recover(cmd, dir)) return kExitDataProblem;
+    // A folder without any data file has nothing to change: no lock file is made there.
+    bool any = false;
+    std::error_code ec;
+    for (const rt::FileLayout* layout : all_layouts())
+        if (std::filesystem::exists(rt::data_file_path(*layout, dir), ec)) any = true;
+    rt::FolderLock lock;
+    if (changes && any && !lock_for_change(cmd, dir, opts->has("force"), lock))
+        return kExitDataProblem;
     bool ok = true;
     for (const rt::FileLayout* layout : all_layouts())
         if (!step(*layout, dir)) ok = false;
@@ -107,11 +117,13 @@ int check_command(std::span<const std::string> args) {
 int rebuild_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "rebuild";
     return over_data_files(
-        cmd, args, kRebuildSpecs, kRebuildHelp, [&](const rt::FileLayout& layout, const auto& dir) {
+        cmd, args, kRebuildSpecs, kRebuildHelp,
+        [&](const rt::FileLayout& layout, const auto& dir) {
             const rt::Status s = rt::rebuild_keys(layout, dir);
             report(cmd, s.ok() ? layout.dos_name + ": key files rebuilt" : describe(layout, s));
             return s.ok();
-        });
+        },
+        {}, true);
 }
 
 }  // namespace tools

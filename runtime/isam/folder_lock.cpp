@@ -24,6 +24,10 @@ fs::path folder_lock_path(const fs::path& dir, FolderLockKind kind) {
     return dir.empty() ? fs::path(name) : dir / name;
 }
 
+bool is_folder_lock_file(std::string_view name) {
+    return name == "GUIARADIO.RUN" || name == "GUIARADIO.LCK";
+}
+
 FolderLock::FolderLock(FolderLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& o) noexcept {

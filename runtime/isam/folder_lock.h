@@ -47,6 +47,8 @@ enum class LockMode { Shared, Exclusive };
 
 // The lock file of `kind` in `dir` (the current folder when `dir` is empty).
 std::filesystem::path folder_lock_path(const std::filesystem::path& dir, FolderLockKind kind);
+// Whether `file_name` (no directory) is one of the lock files.
+bool is_folder_lock_file(std::string_view file_name);
 
 class FolderLock {
   public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/folder_lock.h"
 #include "runtime/isam/install.h"
 #include "runtime/isam/ordered_scan.h"
 #include "runtime/isam/search_store.h"
@@ -72,6 +73,9 @@ struct IndexedFile::Impl {
     std::vector<bool> attached;
     isam::DataMeta meta;
     Status status;
+    FolderLock in_use;   // held shared while the files are open
+    int short_wait = 0;  // while opening: how long to wait for a lock (0: the usual wait)
+    std::function<void()> wait_notice;
 
     int key = 0;
     At at = At::None;
@@ -102,6 +106,8 @@ struct IndexedFile::Impl {
     std::vector<Stmt> stamps;  // one per member file
     Stmt sel, ins, upd, del;
     isam::SearchWriter search_writer;
+    Stmt begin_st, commit_st, version_st;
+    std::int64_t seen_version = -1;  // main's data_version when the queue was last valid
 
     Impl(const FileLayout& l, void* b) : layout(l), buf(static_cast<unsigned char*>(b)) {}
 
@@ -130,23 +136,50 @@ struct IndexedFile::Impl {
         ins = Stmt();
         upd = Stmt();
         del = Stmt();
+        begin_st = Stmt();
+        commit_st = Stmt();
+        version_st = Stmt();
+        seen_version = -1;
     }
 
-    // Reads run in one read transaction, held from the first read until the next write, key
-    // rebuild or close: a run of reads then takes the files' locks and validates their caches
-    // once instead of at every statement. Another program's writer waits meanwhile, as it
-    // would for any reader; a write here ends the read transaction first.
-    void read_begin() {
-        if (db && sqlite3_get_autocommit(db.get()) != 0) {
-            forget();  // another program may have written since the last read transaction
-            db.exec("BEGIN");
+    // Each operation that reads runs in a read transaction of its own (ReadTxn), begun at its
+    // first read and ended when it returns: the key entry and its record come from one state
+    // of the files, and no lock is left while the program waits for the user, so another
+    // program's writes go through. The entries fetched ahead stay valid from one operation to
+    // the next as long as no other program has written the data file (its data_version is
+    // unchanged; every write changes the data file, and a key file is replaced only whole).
+    bool read_begin() {
+        if (!db || sqlite3_get_autocommit(db.get()) == 0) return false;
+        if (!prepare(begin_st, [] { return std::string("BEGIN"); }) || !run(begin_st)) return false;
+        if (prepare(version_st, [] { return std::string("PRAGMA main.data_version"); }) &&
+            version_st.step() == SQLITE_ROW) {
+            const std::int64_t v = version_st.int64(0);
+            if (v != seen_version) forget();
+            seen_version = v;
+        } else {
+            forget();
         }
+        version_st.reset();
+        return true;
     }
     void read_end() {
-        if (db && sqlite3_get_autocommit(db.get()) == 0) db.exec("COMMIT");
+        if (!db || sqlite3_get_autocommit(db.get()) != 0) return;
+        if (!prepare(commit_st, [] { return std::string("COMMIT"); }) || !run(commit_st))
+            db.exec("ROLLBACK");  // a read transaction has nothing to lose
     }
+    struct ReadTxn {
+        Impl& m;
+        bool began;
+        explicit ReadTxn(Impl& impl) : m(impl), began(impl.read_begin()) {}
+        ~ReadTxn() {
+            if (began) m.read_end();
+        }
+        ReadTxn(const ReadTxn&) = delete;
+        ReadTxn& operator=(const ReadTxn&) = delete;
+    };
 
-    void close() {
+    // Closes the files; the in-use lock stays (see close()).
+    void close_files() {
         forget();
         read_end();
         finalize_statements();
@@ -157,6 +190,10 @@ struct IndexedFile::Impl {
         at = At::None;
         key = 0;
         current = 0;
+    }
+    void close() {
+        close_files();
+        in_use.release();
     }
 
     // A statement prepared on first use; false (and the error set) when it cannot be.
@@ -264,7 +301,7 @@ struct IndexedFile::Impl {
 
     void step(bool forward) {
         if (!ready()) return;
-        read_begin();
+        ReadTxn txn(*this);
         bool queued = queue_valid && queue_forward == forward;
         if (!queued || head == queue.size()) {
             if (queued && queue_complete) return fail(err::kRecordNotAvailable);
@@ -295,7 +332,7 @@ struct IndexedFile::Impl {
     bool anything(bool forward) {
         if (!ready()) return true;
         if (at == At::None) return fail(err::kBadKeyNumber, "no key order set"), true;
-        read_begin();
+        ReadTxn txn(*this);
         ok();
         if (queue_valid && queue_forward == forward) {
             if (head < queue.size()) return false;
@@ -505,44 +542,60 @@ struct IndexedFile::Impl {
         attached.assign(nmembers(), false);
     }
 
-    // Attaches and inspects every member file (the key files, then the search index); sets
-    // keys_ok or the worst problem (38 over 46).
+    // Attaches every member file (the key files, then the search index), then inspects them all
+    // and reads the data file's counter in one read transaction, so that a write of another
+    // program between the reads cannot make the keys look stale. Sets keys_ok or the worst
+    // problem (38 over 46).
     void attach_keys() {
         detach_all();
         ks.clear();
         ks.resize(nkeys());
         int worst = 0;
         std::string detail;
+        auto note = [&](int number, const std::filesystem::path& p, const std::string& why) {
+            if (number == err::kInvalidKeyFile && worst != err::kInvalidKeyFile) {
+                worst = number;
+                detail = p.filename().string() + ": " + why;
+            } else if (number == err::kRebuildKeys && worst == 0) {
+                worst = number;
+                detail = p.filename().string() + ": " + why;
+            }
+        };
         const std::vector<std::filesystem::path> members = member_file_paths(layout, dir);
         for (int k = 1; k <= nmembers(); ++k) {
             const std::filesystem::path& p = members[k - 1];
             int e = 0;
             if (!path_exists(p, e)) {
-                if (worst == 0)
-                    worst = err::kRebuildKeys, detail = p.filename().string() + " missing";
+                note(err::kRebuildKeys, p, "missing");
                 continue;
             }
             Status s = isam::attach_key_file(db.get(), p, schema(k), read_only);
-            if (s.ok()) attached[k - 1] = true;
-            isam::KeyFileState state = isam::KeyFileState::Invalid;
-            std::string why = s.detail;
-            if (s.ok() && k > nkeys())
-                state = isam::inspect_search_file(db.get(), schema(k), layout, meta, why);
-            else if (s.ok())
-                state = isam::inspect_key_file(db.get(), schema(k), layout, k, meta, why);
-            else if (s.number != err::kIoError && s.number != err::kInvalidDataFile &&
-                     s.number != err::kDamagedFile) {
+            if (s.ok()) {
+                attached[k - 1] = true;
+            } else if (s.number == err::kIoError || s.number == err::kInvalidDataFile ||
+                       s.number == err::kDamagedFile) {
+                note(err::kInvalidKeyFile, p, s.detail);
+            } else {
                 set(s);  // locked, unreadable folder and the like: not the key file's fault
                 return;
             }
-            if (state == isam::KeyFileState::Invalid) {
-                if (worst != err::kInvalidKeyFile) detail = p.filename().string() + ": " + why;
-                worst = err::kInvalidKeyFile;
-            } else if (state == isam::KeyFileState::Stale && worst == 0) {
-                worst = err::kRebuildKeys;
-                detail = p.filename().string() + ": " + why;
-            }
         }
+        int rc = db.exec("BEGIN");
+        if (rc != SQLITE_OK) return fail_sqlite(rc);
+        Status s = isam::read_data_meta(db.get(), layout, meta);
+        for (int k = 1; s.ok() && k <= nmembers(); ++k) {
+            if (!attached[k - 1]) continue;
+            std::string why;
+            const isam::KeyFileState state =
+                k > nkeys() ? isam::inspect_search_file(db.get(), schema(k), layout, meta, why)
+                            : isam::inspect_key_file(db.get(), schema(k), layout, k, meta, why);
+            if (state == isam::KeyFileState::Invalid)
+                note(err::kInvalidKeyFile, members[k - 1], why);
+            else if (state == isam::KeyFileState::Stale)
+                note(err::kRebuildKeys, members[k - 1], why);
+        }
+        read_end();
+        if (!s.ok()) return set(s);
         keys_ok = worst == 0;
         if (worst != 0)
             fail(worst, detail);
@@ -550,8 +603,8 @@ struct IndexedFile::Impl {
             ok();
     }
 
+    // Opens the data file (nothing is open before).
     bool open_data() {
-        close();
         attached.assign(nmembers(), false);
         std::filesystem::path p = data_file_path(layout, dir);
         int e = 0;
@@ -562,35 +615,103 @@ struct IndexedFile::Impl {
         }
         std::filesystem::path folder = dir.empty() ? std::filesystem::path(".") : dir;
         read_only = ::access(p.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0;
-        Status s = isam::open_data_file(db, layout, p, read_only, meta);
+        Status s = isam::open_data_file(db, layout, p, read_only, meta, short_wait);
         if (s.ok()) return ok(), true;
         set(s);
         return false;
     }
 
+    // Opens the data and key files; the caller holds the change lock. On failure (other than
+    // stale keys) nothing stays open.
+    //
+    // Attaching reads each key file while SQLite may hold the data file: a writer of another
+    // program committing at that moment waits for this one on one file while this one waits for
+    // it on another. Opening therefore waits only briefly and, when it meets a lock, lets go of
+    // everything and starts again, so the writer goes first; the usual wait holds again once
+    // the files are open.
+    void open_files() {
+        constexpr int kShortWaitMs = 50;
+        constexpr int kAttempts = 100;  // some 5 seconds of writes by others
+        for (int attempt = 1;; ++attempt) {
+            short_wait = kShortWaitMs;
+            const bool opened = open_data();
+            short_wait = 0;
+            if (!opened && (status.number != err::kFileLocked || attempt == kAttempts)) return;
+            if (!opened) continue;
+            sqlite3_busy_timeout(db.get(), kShortWaitMs);
+            attach_keys();
+            if (db) sqlite3_busy_timeout(db.get(), isam::kBusyWaitMs);
+            if (status.number == 0 || status.number == err::kRebuildKeys) return;
+            Status s = status;
+            close_files();
+            set(s);
+            if (s.number != err::kFileLocked || attempt == kAttempts) return;
+        }
+    }
+
+    // Takes the in-use lock unless it is held already.
+    bool hold_in_use() {
+        if (in_use.held()) return true;
+        Status s = in_use.try_lock(dir, FolderLockKind::InUse, LockMode::Shared);
+        if (!s.ok()) set(s);
+        return s.ok();
+    }
+
     void open() {
         close();
+        FolderLock change;
+        Status s;
+        // Another program rebuilding or installing files: wait for it, saying so, before
+        // looking for an install or rebuild cut short (whose leftovers its work resembles).
+        if (std::filesystem::exists(folder_lock_path(dir, FolderLockKind::Change))) {
+            s = change.lock(dir, FolderLockKind::Change, LockMode::Shared, wait_notice);
+            if (!s.ok()) return set(s);
+            change.release();
+        }
         // An install or rebuild cut short is finished or undone before anything is opened, so
         // that no half-installed set is ever read.
         const FileLayout* const own[] = {&layout};
         Status recovered = recover_folder(dir, own);
         if (!recovered.ok()) return set(recovered);
-        if (!open_data()) return;
-        attach_keys();
-        if (status.number != 0 && status.number != err::kRebuildKeys) {
-            Status s = status;
-            close();
-            set(s);
-        }
+        // A missing data file is reported before the lock files are made: nothing is created.
+        std::filesystem::path p = data_file_path(layout, dir);
+        int e = 0;
+        if (!path_exists(p, e))
+            return fail(e == ENOENT || e == ENOTDIR ? err::kFileNotFound : err::kIoError,
+                        p.string() + ": " + std::strerror(e));
+        // The change lock, shared: no rebuild or install of another program is under way while
+        // the files are opened, so no half-done change is ever opened.
+        s = change.lock(dir, FolderLockKind::Change, LockMode::Shared, wait_notice);
+        if (!s.ok()) return set(s);
+        if (!hold_in_use()) return;
+        open_files();
+        if (!db) in_use.release();
     }
 
     void build_keys() {
-        if (!db && !open_data()) return;
+        bool waited = false;
+        FolderLock change;
+        Status s = change.lock(dir, FolderLockKind::Change, LockMode::Exclusive, [&] {
+            waited = true;
+            if (wait_notice) wait_notice();
+        });
+        if (!s.ok()) return set(s);
+        if (!hold_in_use()) return;
+        if (waited || !db) {
+            // Another program may have rebuilt the keys while this one waited: open the files
+            // as they are now, and build nothing when their keys are sound.
+            close_files();
+            if (!open_data()) return in_use.release();
+            if (waited) {
+                attach_keys();
+                if (keys_ok) return;
+            }
+        }
         if (read_only) return fail(err::kAccessDenied, kReadOnlyDetail);
         detach_all();
         keys_ok = false;
         forget();
-        Status s = isam::build_key_files(db.get(), layout, dir, "");
+        s = isam::build_key_files(db.get(), layout, dir, "");
         if (s.ok()) {
             // Counter and identity as the files were built from.
             s = isam::read_data_meta(db.get(), layout, meta);
@@ -631,6 +752,9 @@ void IndexedFile::open() {
 }
 void IndexedFile::build_keys() {
     impl_->build_keys();
+}
+void IndexedFile::set_wait_notice(std::function<void()> notice) {
+    impl_->wait_notice = std::move(notice);
 }
 void IndexedFile::close() {
     impl_->close();
@@ -732,7 +856,7 @@ void IndexedFile::skip(int n) {
     Impl& m = *impl_;
     if (!m.ready()) return;
     m.ok();
-    m.read_begin();
+    Impl::ReadTxn txn(m);
     m.forget();
     for (; n < 0; ++n) {
         if (m.at == At::OnEntry) {
@@ -759,7 +883,7 @@ void IndexedFile::skip(int n) {
 void IndexedFile::get(std::int32_t pos) {
     Impl& m = *impl_;
     if (!m.db) return m.fail(err::kFileNotOpen);
-    m.read_begin();
+    Impl::ReadTxn txn(m);
     if (pos == 0) {
         m.current = 0;
         return m.ok();
@@ -841,7 +965,7 @@ std::int64_t IndexedFile::cache_bytes() const {
 std::int64_t IndexedFile::record_count() {
     Impl& m = *impl_;
     if (!m.db) return m.fail(err::kFileNotOpen), 0;
-    m.read_begin();
+    Impl::ReadTxn txn(m);
     Stmt st(m.db.get(), "SELECT count(*) FROM main.records");
     int rc = st.ok() ? st.step() : st.rc();
     if (rc != SQLITE_ROW) return m.fail_sqlite(rc), 0;

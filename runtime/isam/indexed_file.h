@@ -78,14 +78,20 @@ class IndexedFile {
     // That folder as set ("" for the current directory).
     const std::filesystem::path& directory() const;
 
-    // Opens the data file and every key file; creates nothing. Errors: 2 data file missing,
-    // 38 a key file that is not this key's, 46 a key file missing or stale. A data file that
-    // cannot be written opens read-only (writes then fail with 5). On 46 the data file stays
-    // open so that build_keys() can follow.
+    // Opens the data file and every key file; creates nothing. While open, the file holds the
+    // folder's in-use lock shared (see folder_lock.h), so the data tool knows it is in use. Errors:
+    // 2 data file missing, 38 a key file that is not this key's, 46 a key file missing or stale. A
+    // data file that cannot be written opens read-only (writes then fail with 5). On 46 the data
+    // file stays open so that build_keys() can follow.
     void open();
     // Re-creates every key file from the data file (each written aside, renamed into place) and
     // leaves the file open. 40 if a unique key holds a value twice (key files then unchanged).
+    // When another program was rebuilding the keys meanwhile, this one waits for it and builds
+    // nothing if the keys are sound after that.
     void build_keys();
+    // Called when open() or build_keys() finds another program rebuilding or installing the
+    // folder's files, before it waits for that program to finish (to say why it waits).
+    void set_wait_notice(std::function<void()> notice);
     void close();
     bool is_open() const;
 

@@ -240,7 +240,7 @@ int Db::open(const std::string& path, bool read_only, bool create) {
         return rc;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     return SQLITE_OK;
 }
 

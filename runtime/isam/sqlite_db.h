@@ -55,6 +55,9 @@ class Stmt {
     int bind_rc_ = SQLITE_OK;
 };
 
+// How long a statement waits for another program's lock before it fails with 92.
+constexpr int kBusyWaitMs = 2000;
+
 class Db {
   public:
     Db() = default;

@@ -246,10 +246,11 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
 }
 
 Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::path& path,
-                      bool read_only, DataMeta& meta) {
+                      bool read_only, DataMeta& meta, int wait_ms) {
     if (Status s = check_openable(path); !s.ok()) return s;
     int rc = db.open(path.string(), read_only);
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, path.filename().string());
+    if (wait_ms != 0) sqlite3_busy_timeout(db.get(), wait_ms);
     Status s = read_data_meta(db.get(), layout, meta);
     if (s.ok()) s = set_durable(db.get(), "main");
     if (!s.ok() && s.number == err::kIoError &&

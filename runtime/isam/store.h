@@ -52,8 +52,9 @@ Status add_triggers(sqlite3* db);
 // Reads schema `schema`'s meta values and checks the layout signature (39 on a mismatch).
 Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta);
 // Opens an existing data file and checks it is one of this layout; journal settings verified.
+// `wait_ms` other than 0 replaces the usual wait for another program's lock.
 Status open_data_file(Db& db, const FileLayout& layout, const std::filesystem::path& path,
-                      bool read_only, DataMeta& meta);
+                      bool read_only, DataMeta& meta, int wait_ms = 0);
 
 // --- Key files (and the other members of the file set) ---
 enum class KeyFileState { Ok, Missing, Stale, Invalid };

@@ -20,6 +20,7 @@
 #include "runtime/console/keys.h"
 #include "runtime/console/scripted_console.h"
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/folder_lock.h"
 #include "tests/app/data_folder.h"
 #include "tests/app/doubles.h"
 #include "tests/support/screen_test.h"
@@ -175,6 +176,63 @@ TEST_F(StartUp, LostKeyFileIsRebuiltUnderTheMessage) {
     EXPECT_TRUE(rt::check_file(gradio_layout(), folder.path()).consistent());
 }
 
+// Another program (the data tool, say) rebuilding the guide's keys when the program starts: the
+// program shows the key-building message while it waits, then opens the rebuilt files without
+// building them again and shows the main menu. The other program is a real process.
+TEST_F(StartUp, WaitsUnderTheMessageWhileAnotherProgramRebuilds) {
+    for (int k = 1; k <= 7; ++k) fs::remove(rt::key_file_path(gradio_layout(), folder.path(), k));
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        rt::FolderLock lock;
+        if (!lock.try_lock(folder.path(), rt::FolderLockKind::Change, rt::LockMode::Exclusive).ok())
+            ::_exit(3);
+        if (::write(up[1], "l", 1) != 1) ::_exit(4);
+        char c;
+        if (::read(down[0], &c, 1) != 1) ::_exit(5);
+        if (!rt::rebuild_keys(gradio_layout(), folder.path()).ok()) ::_exit(6);
+        const ino_t built = inode(rt::key_file_path(gradio_layout(), folder.path(), 1));
+        ::_exit(::write(up[1], &built, sizeof built) == sizeof built ? 0 : 7);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    // Once the message is on the screen, the other program does its work and ends.
+    bool told = false;
+    con.watch = [&] {
+        if (!told &&
+            con.row_text(25).find("Creando KEY para archivo GRADIO.DAT") != std::string::npos) {
+            told = true;
+            if (::write(down[1], "g", 1) != 1) ADD_FAILURE() << "cannot tell the other program";
+        }
+        return told;
+    };
+
+    EXPECT_EQ(run(), Ending::ScriptExhausted);
+    int st = 0;
+    ::waitpid(other, &st, 0);
+    ino_t built = 0;
+    EXPECT_EQ(::read(up[0], &built, sizeof built), static_cast<ssize_t>(sizeof built));
+    ::close(up[0]);
+    ::close(down[1]);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+
+    ASSERT_TRUE(told) << "the message was never shown";
+    const std::string message = "Creando KEY para archivo GRADIO.DAT";
+    const std::string centred = std::string(22, ' ') + message + std::string(23, ' ');
+    ASSERT_GE(con.row25.size(), 2u);
+    EXPECT_EQ(con.row25[1].text, centred);
+    for (int a : con.row25[1].attrs) ASSERT_EQ(a, 0x70);
+    EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
+                                          rt::test::load_picture(fixture("main_menu_72322.txt"))));
+    EXPECT_TRUE(GRADIO.is_open() && FECHA.is_open() && ESTADIST.is_open());
+    EXPECT_EQ(inode(rt::key_file_path(gradio_layout(), folder.path(), 1)), built)
+        << "the keys were built a second time";
+}
+
 // What to spoil before start-up, and the prompt that must follow.
 struct Failure {
     const char* name;
@@ -190,8 +248,15 @@ class StartUpFails : public StartUp, public ::testing::WithParamInterface<Failur
 // the files after the failing one are never opened, and nothing is created.
 TEST_P(StartUpFails, StopPromptUntilTheUserEnds) {
     GetParam().spoil(folder.path());
-    std::vector<fs::path> before;
-    for (const auto& e : fs::directory_iterator(folder.path())) before.push_back(e.path());
+    // The folder's lock files aside: the program holds them while it has files open.
+    auto listing = [&] {
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            if (!rt::is_folder_lock_file(e.path().filename().string())) names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<fs::path> before = listing();
 
     // The stop prompt shows the first 46 characters of its message.
     const std::string shown = std::string(GetParam().message).substr(0, 46);
@@ -221,11 +286,7 @@ TEST_P(StartUpFails, StopPromptUntilTheUserEnds) {
     const std::array<bool, 3> open = {GRADIO.is_open(), FECHA.is_open(), ESTADIST.is_open()};
     for (int i = 0; i < GetParam().failing; ++i) EXPECT_TRUE(open[i]) << "file " << i;
     for (int i = GetParam().failing + 1; i < 3; ++i) EXPECT_FALSE(open[i]) << "file " << i;
-    std::vector<fs::path> after;
-    for (const auto& e : fs::directory_iterator(folder.path())) after.push_back(e.path());
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(listing(), before);
 }
 
 void write_bytes(const fs::path& p, const std::string& bytes) {

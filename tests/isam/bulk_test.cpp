@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/isam/folder_lock.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
 
@@ -17,8 +18,12 @@ std::vector<std::string> images(const std::vector<Rec>& rs) {
     return out;
 }
 
+// Files in the folder, the folder's lock files aside.
 std::size_t file_count(const fs::path& dir) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (!rt::is_folder_lock_file(e.path().filename().string())) ++n;
+    return n;
 }
 
 TEST(Create, RecordsComeBackInPositionOrderByteForByte) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/folder_lock.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
 
@@ -20,9 +21,12 @@ fs::path key(const rt::TempDir& d, int k) {
     return rt::key_file_path(layout(), d.path(), k);
 }
 
+// The files in the folder, the folder's lock files aside.
 std::vector<std::string> listing(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (!rt::is_folder_lock_file(e.path().filename().string()))
+            names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/isam/folder_lock.h"
 #include "tools/commands.h"
 
 namespace tools_test {
