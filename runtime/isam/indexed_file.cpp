@@ -54,6 +54,18 @@ enum class At {
 constexpr const char* kReadOnlyDetail =
     "opened read-only: the data file or its folder cannot be written";
 
+// Which file a path names: device and inode; all 0 when there is none.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId file_id(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino};
+}
+
 bool path_exists(const std::filesystem::path& p, int& err_no) {
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) return true;
@@ -73,7 +85,11 @@ struct IndexedFile::Impl {
     std::vector<bool> attached;
     isam::DataMeta meta;
     Status status;
-    FolderLock in_use;   // held shared while the files are open
+    FolderLock in_use;  // held shared while the files are open
+    // The files opened, as [0] the data file and [k] key file k: their paths, and which file
+    // each path named then (to notice a file replaced under this program).
+    std::vector<std::filesystem::path> paths;
+    std::vector<FileId> ids;
     int short_wait = 0;  // while opening: how long to wait for a lock (0: the usual wait)
     std::function<void()> wait_notice;
 
@@ -150,6 +166,7 @@ struct IndexedFile::Impl {
     // unchanged; every write changes the data file, and a key file is replaced only whole).
     bool read_begin() {
         if (!db || sqlite3_get_autocommit(db.get()) == 0) return false;
+        if (!follow_replacements(false, false) || !db) return false;
         if (!prepare(begin_st, [] { return std::string("BEGIN"); }) || !run(begin_st)) return false;
         if (prepare(version_st, [] { return std::string("PRAGMA main.data_version"); }) &&
             version_st.step() == SQLITE_ROW) {
@@ -167,6 +184,8 @@ struct IndexedFile::Impl {
         if (!prepare(commit_st, [] { return std::string("COMMIT"); }) || !run(commit_st))
             db.exec("ROLLBACK");  // a read transaction has nothing to lose
     }
+    // An operation's read transaction. Before it begins, files replaced by another program are
+    // opened afresh; check that the file is still usable (ready()) after making one.
     struct ReadTxn {
         Impl& m;
         bool began;
@@ -180,6 +199,7 @@ struct IndexedFile::Impl {
 
     // Closes the files; the in-use lock stays (see close()).
     void close_files() {
+        ids.clear();
         forget();
         read_end();
         finalize_statements();
@@ -302,6 +322,7 @@ struct IndexedFile::Impl {
     void step(bool forward) {
         if (!ready()) return;
         ReadTxn txn(*this);
+        if (!ready()) return;
         bool queued = queue_valid && queue_forward == forward;
         if (!queued || head == queue.size()) {
             if (queued && queue_complete) return fail(err::kRecordNotAvailable);
@@ -333,6 +354,7 @@ struct IndexedFile::Impl {
         if (!ready()) return true;
         if (at == At::None) return fail(err::kBadKeyNumber, "no key order set"), true;
         ReadTxn txn(*this);
+        if (!ready() || at == At::None) return true;
         ok();
         if (queue_valid && queue_forward == forward) {
             if (head < queue.size()) return false;
@@ -342,10 +364,22 @@ struct IndexedFile::Impl {
     }
 
     // --- Writes ---
-    bool begin() {
+    // Starts a write. `guard` receives the change lock, shared, for the write's length: no
+    // rebuild or install of another program can replace a file between the check that the
+    // files are still those in the folder and the commit. `needs_current`: the write acts on the
+    // record last read, which a replaced data file no longer holds.
+    bool begin(FolderLock& guard, bool needs_current) {
         if (!ready()) return false;
         if (read_only) return fail(err::kAccessDenied, kReadOnlyDetail), false;
         read_end();
+        if (!follow_replacements(true, needs_current) || !ready()) return false;
+        Status s = guard.try_lock(dir, FolderLockKind::Change, LockMode::Shared);
+        if (s.number == err::kFileLocked)
+            return fail(err::kFileLocked, "another program is rebuilding or replacing the files"),
+                   false;
+        if (!s.ok()) return set(s), false;
+        if (moved(true))  // replaced just now: the next write opens the new files
+            return fail(err::kFileLocked, "another program replaced the files just now"), false;
         forget();  // the write may add or remove entries beyond the cursor
         int rc = db.exec("BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) return fail_sqlite(rc), false;
@@ -455,7 +489,8 @@ struct IndexedFile::Impl {
     }
 
     void add() {
-        if (!begin()) return;
+        FolderLock guard;
+        if (!begin(guard, false)) return;
         Keys nk = keys_of(buf);
         bool done =
             unique_ok(nk, 0, nullptr) && prepare(ins, [&] { return isam::insert_sql(layout); });
@@ -483,7 +518,8 @@ struct IndexedFile::Impl {
     void rewrite() {
         if (!ready()) return;
         if (current == 0) return fail(err::kNoCurrentRecord);
-        if (!begin()) return;
+        FolderLock guard;
+        if (!begin(guard, true)) return;
         std::vector<unsigned char> old(layout.record_size);
         bool done = read_record(current, old.data());
         Keys ok_ = keys_of(old.data());
@@ -512,7 +548,8 @@ struct IndexedFile::Impl {
     void remove() {
         if (!ready()) return;
         if (current == 0) return fail(err::kNoCurrentRecord);
-        if (!begin()) return;
+        FolderLock guard;
+        if (!begin(guard, true)) return;
         std::vector<unsigned char> old(layout.record_size);
         bool done = read_record(current, old.data()) && prepare(del, [] {
                         return std::string("DELETE FROM main.records WHERE pos=?1");
@@ -641,12 +678,77 @@ struct IndexedFile::Impl {
             sqlite3_busy_timeout(db.get(), kShortWaitMs);
             attach_keys();
             if (db) sqlite3_busy_timeout(db.get(), isam::kBusyWaitMs);
-            if (status.number == 0 || status.number == err::kRebuildKeys) return;
+            if (status.number == 0 || status.number == err::kRebuildKeys) return note_files();
             Status s = status;
             close_files();
             set(s);
             if (s.number != err::kFileLocked || attempt == kAttempts) return;
         }
+    }
+
+    // Remembers which files the paths name now (the files just opened, under the change lock).
+    void note_files() {
+        paths.assign(1, data_file_path(layout, dir));
+        for (int k = 1; k <= nkeys(); ++k) paths.push_back(key_file_path(layout, dir, k));
+        ids.clear();
+        for (const auto& p : paths) ids.push_back(file_id(p));
+    }
+
+    // Whether the data file, or a key file (every one, or the current key's), is no longer the
+    // file its path names.
+    bool moved(bool all_keys) const {
+        if (ids.empty()) return false;
+        if (file_id(paths[0]) != ids[0]) return true;
+        for (int k = 1; k <= nkeys(); ++k)
+            if ((all_keys || k == key) && file_id(paths[k]) != ids[k]) return true;
+        return false;
+    }
+
+    // Notices files that another program replaced since they were opened (a rebuild, an
+    // import, a copy moved into place) and opens the files afresh, rebuilding the keys only if
+    // they are stale; the cursor stays where it was. While another program is still changing the
+    // files, reads go on in the files opened before. False, with the status saying what
+    // happened, when the operation must not go on: a write while the files are being changed,
+    // or a change of the record read before when the data file itself was replaced.
+    bool follow_replacements(bool writing, bool needs_current) {
+        if (!moved(writing)) return true;
+        FolderLock change;
+        Status s = change.try_lock(dir, FolderLockKind::Change, LockMode::Shared);
+        if (s.number == err::kFileLocked) {
+            if (!writing) return true;
+            return fail(err::kFileLocked, "another program is rebuilding or replacing the files"),
+                   false;
+        }
+        if (!s.ok()) return set(s), false;
+        const bool data_moved = file_id(paths[0]) != ids[0];
+        if (data_moved && file_id(paths[0]) == FileId{}) {
+            if (!writing) return true;  // gone from the folder: go on reading what is open
+            return fail(err::kFileReplaced, layout.dos_name + " is no longer in the folder"), false;
+        }
+        const int saved_key = key;
+        const At saved_at = at;
+        const std::string saved_bytes = kbytes;
+        const std::int32_t saved_pos = kpos, saved_current = current;
+        const bool saved_back = stepped_back;
+        close_files();
+        open_files();
+        if (status.number == err::kRebuildKeys) {
+            change.release();  // build_keys() takes it exclusive
+            build_keys();
+        }
+        if (!db || status.number != 0) return false;  // the new files' problem, in the status
+        key = saved_key;
+        at = saved_at;
+        kbytes = saved_bytes;
+        kpos = saved_pos;
+        stepped_back = saved_back;
+        current = data_moved ? 0 : saved_current;
+        if (data_moved && needs_current)
+            return fail(err::kFileReplaced, layout.dos_name +
+                                                " was replaced by another program; the record "
+                                                "read before is not in the new file"),
+                   false;
+        return true;
     }
 
     // Takes the in-use lock unless it is held already.

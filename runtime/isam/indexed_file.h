@@ -46,6 +46,7 @@ constexpr int kFileExists = 80;          // "FILE ALREADY EXISTS" (whole-file cr
 constexpr int kIoError = 90;             // "DISK ERROR" (the system's reason in error_detail())
 constexpr int kDiskFull = 91;            // "DISK FULL"
 constexpr int kFileLocked = 92;          // "FILE IN USE" (locked by another program)
+constexpr int kFileReplaced = 94;        // "FILE REPLACED" (by another program, while open)
 constexpr int kDamagedFile = 93;         // "FILE DAMAGED" (fails its integrity check)
 constexpr int kUndoPending = 94;         // "UNDO PENDING" (an interrupted write that cannot be
                                          // rolled back: the folder or file cannot be written)

@@ -42,6 +42,8 @@ std::string error_text_of(int number) {
             return "DISK FULL";
         case err::kFileLocked:
             return "FILE IN USE";
+        case err::kFileReplaced:
+            return "FILE REPLACED";
         case err::kDamagedFile:
             return "FILE DAMAGED";
         case err::kUndoPending:

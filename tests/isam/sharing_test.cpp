@@ -2,6 +2,7 @@
 // while the other writes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,14 @@ namespace isam_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Id {
+    ino_t ino;
+};
+Id file_id(const fs::path& p) {
+    struct stat st {};
+    return {::stat(p.c_str(), &st) == 0 ? st.st_ino : 0};
+}
 
 std::vector<Rec> many(int n) {
     std::vector<Rec> rs;
@@ -110,6 +119,124 @@ TEST(Sharing, AProgramBetweenReadsHoldsNoLock) {
     EXPECT_EQ(reader.name(), "B");
     reader.file.next();
     EXPECT_EQ(reader.name(), "C");
+}
+
+}  // namespace
+}  // namespace isam_test
+namespace isam_test {
+namespace {
+
+// Moves the files of a guide made in `from` into `to`, over what is there (a copy moved into
+// place), in another process.
+int move_in(const fs::path& from, const fs::path& to, bool with_keys) {
+    return in_other_process([&] {
+        std::error_code ec;
+        if (with_keys)
+            for (int k = 1; k <= 3; ++k)
+                fs::rename(rt::key_file_path(layout(), from, k), rt::key_file_path(layout(), to, k),
+                           ec);
+        fs::rename(rt::data_file_path(layout(), from), rt::data_file_path(layout(), to), ec);
+        return ec ? 1 : 0;
+    });
+}
+
+// A rebuild by another program replaces every key file under a running program: its next
+// reads and writes go to the new files, and its record in hand can still be changed.
+TEST(Replaced, KeyFilesRebuiltByAnotherProgramAreReopened) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A", "G", 1), rec("B", "G", 2), rec("C", "G", 3)});
+    Open p(dir.path());
+    p.file.set_start(KEY_NAME);
+    p.file.next();
+    ASSERT_EQ(p.name(), "A");
+    const ino_t before = file_id(rt::key_file_path(layout(), dir.path(), KEY_NAME)).ino;
+    ASSERT_EQ(in_other_process([&] {
+                  rt::FolderLock lock;
+                  lock.lock(dir.path(), rt::FolderLockKind::Change, rt::LockMode::Exclusive);
+                  return rt::rebuild_keys(layout(), dir.path()).ok() ? 0 : 1;
+              }),
+              0);
+    ASSERT_NE(file_id(rt::key_file_path(layout(), dir.path(), KEY_NAME)).ino, before);
+
+    p.file.next();
+    EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
+    EXPECT_EQ(p.name(), "B");
+    p.buf.NUM = 22;
+    p.file.rewrite();
+    EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
+    p.buf = rec("D", "G", 4);
+    p.file.add();
+    EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
+    p.file.close();
+    EXPECT_TRUE(rt::check_file(layout(), dir.path()).consistent());
+    EXPECT_EQ(contents(dir.path()), (std::vector<std::pair<std::int32_t, std::string>>{
+                                        {1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}));
+}
+
+// A data file replaced by a copy moved into place: the program reads the new guide from where its
+// cursor stood, refuses to change the record it read from the old one (saying why), and writes
+// what it is given afresh into the new file, never into the old.
+TEST(Replaced, ADataFileMovedIntoPlaceIsReopenedAndNeverWrittenOld) {
+    for (bool with_keys : {true, false}) {
+        SCOPED_TRACE(with_keys ? "with its key files" : "alone, so its keys are rebuilt");
+        rt::TempDir dir, other;
+        make_file(dir.path(), {rec("A", "G", 1), rec("C", "G", 3), rec("E", "G", 5)});
+        make_file(other.path(), {rec("B", "H", 7), rec("D", "H", 8), rec("F", "H", 9)});
+        Open p(dir.path());
+        p.file.set_start(KEY_NAME);
+        p.file.next();
+        p.file.next();
+        ASSERT_EQ(p.name(), "C");
+        // A second name for the old data file, to see that nothing is written into it.
+        const fs::path old = other.path() / "OLD.DAT";
+        fs::create_hard_link(rt::data_file_path(layout(), dir.path()), old);
+        const std::string old_bytes = file_bytes(old);
+        ASSERT_EQ(move_in(other.path(), dir.path(), with_keys), 0);
+
+        p.file.next();  // the new guide, after "C"
+        EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
+        EXPECT_EQ(p.name(), "D");
+        p.file.previous();
+        EXPECT_EQ(p.name(), "B");
+        p.buf = rec("G", "H", 10);
+        p.file.add();
+        EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
+        p.file.close();
+
+        EXPECT_EQ(file_bytes(old), old_bytes) << "the replaced file was written";
+        EXPECT_EQ(contents(dir.path()), (std::vector<std::pair<std::int32_t, std::string>>{
+                                            {1, "B"}, {2, "D"}, {3, "F"}, {4, "G"}}));
+        EXPECT_TRUE(rt::check_file(layout(), dir.path()).consistent());
+    }
+}
+
+// The record in hand came from the replaced file: changing or deleting it is refused with a
+// message that says so; adding goes into the new file.
+TEST(Replaced, ChangingARecordOfTheReplacedFileIsRefused) {
+    rt::TempDir dir, other;
+    make_file(dir.path(), {rec("A", "G", 1), rec("C", "G", 3)});
+    make_file(other.path(), {rec("X", "H", 7), rec("Y", "H", 8)});
+    Open p(dir.path());
+    p.file.get(1);
+    ASSERT_EQ(p.name(), "A");
+    ASSERT_EQ(move_in(other.path(), dir.path(), true), 0);
+
+    p.buf.NUM = 11;
+    p.file.rewrite();
+    EXPECT_EQ(p.file.error_number(), rt::err::kFileReplaced);
+    EXPECT_EQ(p.file.error_text(), "FILE REPLACED");
+    EXPECT_NE(p.file.error_detail().find("TEST.DAT was replaced"), std::string::npos)
+        << p.file.error_detail();
+    EXPECT_EQ(p.file.position(), 0);
+    p.file.remove();
+    EXPECT_EQ(p.file.error_number(), rt::err::kNoCurrentRecord);
+    p.buf = rec("Z", "H", 9);
+    p.file.add();
+    EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
+    p.file.close();
+    EXPECT_EQ(contents(dir.path()),
+              (std::vector<std::pair<std::int32_t, std::string>>{{1, "X"}, {2, "Y"}, {3, "Z"}}));
+    EXPECT_TRUE(rt::check_file(layout(), dir.path()).consistent());
 }
 
 }  // namespace
