@@ -86,8 +86,9 @@ struct IndexedFile::Impl {
     isam::DataMeta meta;
     Status status;
     FolderLock in_use;  // held shared while the files are open
-    // The files opened, as [0] the data file and [k] key file k: their paths, and which file
-    // each path named then (to notice a file replaced under this program).
+    // The files opened, as [0] the data file and [k] member file k (key file k, then the search
+    // index): their paths, and which file each path named then (to notice a file replaced under
+    // this program).
     std::vector<std::filesystem::path> paths;
     std::vector<FileId> ids;
     int short_wait = 0;  // while opening: how long to wait for a lock (0: the usual wait)
@@ -689,17 +690,17 @@ struct IndexedFile::Impl {
     // Remembers which files the paths name now (the files just opened, under the change lock).
     void note_files() {
         paths.assign(1, data_file_path(layout, dir));
-        for (int k = 1; k <= nkeys(); ++k) paths.push_back(key_file_path(layout, dir, k));
+        for (auto& member : member_file_paths(layout, dir)) paths.push_back(std::move(member));
         ids.clear();
         for (const auto& p : paths) ids.push_back(file_id(p));
     }
 
-    // Whether the data file, or a key file (every one, or the current key's), is no longer the
-    // file its path names.
+    // Whether the data file, or a member file (every one, or the current key's), is no longer
+    // the file its path names.
     bool moved(bool all_keys) const {
         if (ids.empty()) return false;
         if (file_id(paths[0]) != ids[0]) return true;
-        for (int k = 1; k <= nkeys(); ++k)
+        for (int k = 1; k < static_cast<int>(ids.size()); ++k)
             if ((all_keys || k == key) && file_id(paths[k]) != ids[k]) return true;
         return false;
     }
