@@ -46,12 +46,12 @@ constexpr int kFileExists = 80;          // "FILE ALREADY EXISTS" (whole-file cr
 constexpr int kIoError = 90;             // "DISK ERROR" (the system's reason in error_detail())
 constexpr int kDiskFull = 91;            // "DISK FULL"
 constexpr int kFileLocked = 92;          // "FILE IN USE" (locked by another program)
-constexpr int kFileReplaced = 94;        // "FILE REPLACED" (by another program, while open)
 constexpr int kDamagedFile = 93;         // "FILE DAMAGED" (fails its integrity check)
 constexpr int kUndoPending = 94;         // "UNDO PENDING" (an interrupted write that cannot be
                                          // rolled back: the folder or file cannot be written)
 constexpr int kNotAFile = 95;            // "NOT A FILE" (a folder or device in the file's place)
 constexpr int kPathTooLong = 96;         // "PATH TOO LONG" (longer than SQLite takes)
+constexpr int kFileReplaced = 97;        // "FILE REPLACED" (by another program, while open)
 }  // namespace err
 
 class IndexedFile;
