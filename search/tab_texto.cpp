@@ -60,7 +60,7 @@ class SearchWindow {
     void run() {
         const std::int16_t saved_request = REQUEST;
         const GradioRecord saved_record = GRA;
-        rt::Window window(spec());
+        rt::Window window(window_spec());
         window_ = &window;
         refresh();
         for (;;) {
@@ -89,7 +89,7 @@ class SearchWindow {
     }
 
   private:
-    rt::WindowSpec spec() {
+    rt::WindowSpec window_spec() {
         std::vector<rt::Element> e = {
             rt::text(2, 3, "BUSCAR TEXTO:", 0x78),
             rt::field(

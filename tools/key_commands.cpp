@@ -44,10 +44,10 @@ using FolderStep = std::function<bool(const Options&, const std::filesystem::pat
 // then `after` on the folder when every file was sound. A command that `changes` the files
 // holds the folder's change lock throughout.
 int over_data_files(std::string_view cmd, std::span<const std::string> args,
-                    std::span<const OptionSpec> specs, std::string_view help, const FileStep& step,
-                    const FolderStep& after = {}, bool changes = false) {
+                    std::span<const OptionSpec> option_table, std::string_view help,
+                    const FileStep& step, const FolderStep& after = {}, bool changes = false) {
     int exit_code = kExitOk;
-    const auto opts = command_options(cmd, args, specs, help, exit_code);
+    const auto opts = command_options(cmd, args, option_table, help, exit_code);
     if (!opts) return exit_code;
     const std::filesystem::path dir = opts->get("dir", ".");
     if (!recover(cmd, dir)) return kExitDataProblem;
