@@ -15,6 +15,13 @@
 
 namespace lookup_test {
 
+// `s` written `n` times: a row of repeated frame or bar characters in expected screen text.
+inline std::string rep(std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 // An operator with a call sign and a name; the suffix and zone follow from the call sign.
 inline GradioRecord op(std::string_view senal, std::string_view nombres) {
     GradioRecord r{};

@@ -13,12 +13,6 @@ namespace {
 using namespace lookup_test;
 namespace k = rt::key;
 
-std::string rep(std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 class TabSenTest : public GuideTest {
   protected:
     // Call sign shown on list row i.

@@ -16,11 +16,6 @@ namespace {
 using namespace lookup_test;
 namespace k = rt::key;
 
-std::string rep(std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
 std::string pad(std::string s, std::size_t n) {
     return s + std::string(n - s.size(), ' ');
 }

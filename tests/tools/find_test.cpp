@@ -105,17 +105,12 @@ TEST_P(FindStatus, ExitsAsGrepDoes) {
     const StatusCase& c = GetParam();
     std::vector<std::string> args{"find", "--dir", dir()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    std::ostringstream out, err;
-    auto* old_out = std::cout.rdbuf(out.rdbuf());
-    auto* old_err = std::cerr.rdbuf(err.rdbuf());
-    const int code = tools::run_tool(args);
-    std::cout.rdbuf(old_out);
-    std::cerr.rdbuf(old_err);
-    EXPECT_EQ(code, c.code) << err.str();
+    const tools_test::ToolResult r = tools_test::run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
     if (*c.message == '\0')
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(r.err, "");
     else
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
 }
 
 const StatusCase kStatuses[] = {

@@ -32,17 +32,7 @@ GradioRecord gradio(const std::string& image) {
     return r;
 }
 
-class ImportTest : public ::testing::Test {
-  protected:
-    rt::TempDir tmp;
-    std::filesystem::path data = tmp.path() / "data";
-    void SetUp() override { std::filesystem::create_directory(data); }
-    std::string csv(const std::string& name, const std::string& text) {
-        const auto p = tmp.path() / name;
-        write_text(p, text);
-        return p.string();
-    }
-};
+using ImportTest = tools_test::CsvFolderTest;
 
 // Columns in any order, some missing; quoting, accents, leading blanks, dates and numbers.
 const char* const kGuide =

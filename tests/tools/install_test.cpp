@@ -103,6 +103,22 @@ class Install : public ::testing::Test {
                                                        : "a mix of old and new");
         EXPECT_EQ(files_in(data), listing);
     }
+    // Runs import_new() in a child that kills itself with SIGKILL when the install reaches
+    // `step`; returns the child's wait status.
+    int import_killed_at(const std::string& step) {
+        const pid_t child = fork();
+        if (child == 0) {
+            rt::set_install_fault([&](std::string_view s) {
+                if (s == step) ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            import_new();
+            _exit(0);
+        }
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child) ADD_FAILURE() << "no child";
+        return status;
+    }
     // The names of the steps of one install, in order.
     std::vector<std::string> steps() {
         std::vector<std::string> out;
@@ -125,18 +141,7 @@ TEST_F(Install, KilledAtEveryStepLeavesTheOldFilesOrTheNew) {
         SCOPED_TRACE(step);
         recorded = recorded || step == "record written";
         reset();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            rt::set_install_fault([&](std::string_view s) {
-                if (s == step) ::kill(::getpid(), SIGKILL);
-                return true;
-            });
-            import_new();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = import_killed_at(step);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         // Killed once the record was written, the install has happened: the next user finishes it.
         expect_one_side(recorded ? new_side : old_side);
@@ -149,18 +154,7 @@ TEST_F(Install, TheProgramFinishesAnInstallKilledBetweenTwoRenames) {
     ASSERT_NE(written, all.end());
     ASSERT_NE(written + 2, all.end());
     const std::string step = *(written + 2);  // one file renamed already, the rest not
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rt::set_install_fault([&](std::string_view s) {
-            if (s == step) ::kill(::getpid(), SIGKILL);
-            return true;
-        });
-        import_new();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    import_killed_at(step);
     ASSERT_TRUE(fs::exists(rt::install_record_path(data)));
     // The program opens the files as G_OPENFILES does, the first to come: the guide, then the
     // date, then the statistics, each opening with no error and no key to rebuild.
@@ -180,18 +174,7 @@ TEST_F(Install, AnInstallThatCannotBeFinishedIsNeverOpenedHalfDone) {
     const auto written = std::find(all.begin(), all.end(), "record written");
     ASSERT_NE(written + 2, all.end());
     const std::string step = *(written + 2);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rt::set_install_fault([&](std::string_view s) {
-            if (s == step) ::kill(::getpid(), SIGKILL);
-            return true;
-        });
-        import_new();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    import_killed_at(step);
     // Every rename refused now: the program stops at the first file instead of opening a mix.
     rt::set_install_fault([](std::string_view s) { return s.rfind("renamed ", 0) != 0; });
     std::string buffer(gradio_layout().record_size, ' ');

@@ -15,16 +15,8 @@ namespace {
 using tools_test::run;
 using tools_test::write_text;
 
-class Messages : public ::testing::Test {
+class Messages : public tools_test::CsvFolderTest {
   protected:
-    rt::TempDir tmp;
-    std::filesystem::path data = tmp.path() / "data";
-    void SetUp() override { std::filesystem::create_directory(data); }
-    std::string csv(const std::string& name, const std::string& text) {
-        const auto p = tmp.path() / name;
-        write_text(p, text);
-        return p.string();
-    }
     std::int64_t count(const rt::FileLayout& layout) {
         std::int64_t n = -1;
         EXPECT_TRUE(rt::count_records(layout, data, n).ok());

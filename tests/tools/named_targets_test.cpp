@@ -171,15 +171,9 @@ TEST_F(NamedTargets, OutputOntoAFileOfTheGuideIsRefused) {
         args.insert(args.end(), c.args.begin() + 1, c.args.end());
         SCOPED_TRACE(args.back());
         const std::vector<std::string> names = files_in(data);
-        std::ostringstream out, err;
-        auto* old_out = std::cout.rdbuf(out.rdbuf());
-        auto* old_err = std::cerr.rdbuf(err.rdbuf());
-        const int code = tools::run_tool(args);
-        std::cout.rdbuf(old_out);
-        std::cerr.rdbuf(old_err);
-        EXPECT_EQ(code, 1);
-        EXPECT_NE(err.str().find("is " + c.file + ", a file of the guide"), std::string::npos)
-            << err.str();
+        const tools_test::ToolResult r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("is " + c.file + ", a file of the guide"), std::string::npos) << r.err;
         EXPECT_EQ(files_in(data), names);
         EXPECT_EQ(run({"check", "--dir", d}).code, 0);
         EXPECT_EQ(exported(), before);

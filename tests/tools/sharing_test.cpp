@@ -93,16 +93,6 @@ const Changing kChanging[] = {
      }},
 };
 
-tools_test::ToolResult run_args(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    auto* old_out = std::cout.rdbuf(out.rdbuf());
-    auto* old_err = std::cerr.rdbuf(err.rdbuf());
-    const int code = tools::run_tool(args);
-    std::cout.rdbuf(old_out);
-    std::cerr.rdbuf(old_err);
-    return {code, out.str(), err.str()};
-}
-
 TEST(ToolAndProgram, ProgramFirstTheToolRefusesUnlessForced) {
     for (const Changing& c : kChanging) {
         SCOPED_TRACE(c.name);
@@ -112,7 +102,7 @@ TEST(ToolAndProgram, ProgramFirstTheToolRefusesUnlessForced) {
         const ino_t data_before = inode(data), key_before = inode(key);
         RunningProgram program(f.dir);
 
-        auto r = run_args(c.args(f));
+        auto r = tools_test::run(c.args(f));
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("the data files in folder '" + f.d + "' are open in guiaradio"),
                   std::string::npos)
@@ -125,14 +115,14 @@ TEST(ToolAndProgram, ProgramFirstTheToolRefusesUnlessForced) {
 
         std::vector<std::string> forced = c.args(f);
         forced.push_back("--force");
-        r = run_args(forced);
+        r = tools_test::run(forced);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(inode(key), key_before) << "--force changed nothing";
 
         // Once the program has ended, the command goes ahead without --force.
         program.kill();
         const ino_t key_forced = inode(key);
-        r = run_args(c.args(f));
+        r = tools_test::run(c.args(f));
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(inode(key), key_forced);
     }

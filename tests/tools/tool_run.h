@@ -1,6 +1,8 @@
 // Runs the data tool in-process with its standard output and error captured.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/isam/fixture.h"
 #include "runtime/isam/folder_lock.h"
 #include "tools/commands.h"
 
@@ -20,15 +23,18 @@ struct ToolResult {
     std::string out, err;
 };
 
-inline ToolResult run(std::initializer_list<std::string> args) {
+inline ToolResult run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     auto* old_out = std::cout.rdbuf(out.rdbuf());
     auto* old_err = std::cerr.rdbuf(err.rdbuf());
-    const std::vector<std::string> v(args);
-    const int code = tools::run_tool(v);
+    const int code = tools::run_tool(args);
     std::cout.rdbuf(old_out);
     std::cerr.rdbuf(old_err);
     return {code, out.str(), err.str()};
+}
+
+inline ToolResult run(std::initializer_list<std::string> args) {
+    return run(std::vector<std::string>(args));
 }
 
 inline void write_text(const std::filesystem::path& p, const std::string& text) {
@@ -53,5 +59,18 @@ inline std::vector<std::string> files_in(const std::filesystem::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A test with an empty data folder and CSV files written beside it.
+class CsvFolderTest : public ::testing::Test {
+  protected:
+    rt::TempDir tmp;
+    std::filesystem::path data = tmp.path() / "data";
+    void SetUp() override { std::filesystem::create_directory(data); }
+    std::string csv(const std::string& name, const std::string& text) {
+        const auto p = tmp.path() / name;
+        write_text(p, text);
+        return p.string();
+    }
+};
 
 }  // namespace tools_test
