@@ -165,4 +165,20 @@ const fs::path& baseline_db(std::int64_t n) {
     return made.emplace(n, p).first->second;
 }
 
+bool write_once(rt::IndexedFile& f, GradioRecord& buf, int kind, std::int64_t n,
+                std::int64_t& extra, std::mt19937& rng) {
+    if (kind == 0) {
+        buf = guide_record(extra++);
+        f.add();
+        if (f.error_number() == 0) f.remove();
+    } else {
+        f.get(static_cast<std::int32_t>(rng() % n + 1));
+        if (f.error_number() == 0) {
+            buf.NOMBRES = join("REWRITTEN ", std::to_string(rng() % 1000));
+            f.rewrite();
+        }
+    }
+    return f.error_number() == 0;
+}
+
 }  // namespace bench

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "data/records.h"
+#include "runtime/isam/indexed_file.h"
 
 namespace bench {
 
@@ -31,5 +33,11 @@ const std::filesystem::path& baseline_db(std::int64_t n);
 
 // The baseline's index definitions, one per key ("ON records(SENAL)", ...).
 extern const char* const kBaselineIndexes[7];
+
+// One write of a write benchmark on `f` (a guide of n records, `buf` its buffer): kind 0 adds
+// record `extra` (then counts it on) and deletes it again, kind 1 rewrites a random record's name.
+// False when the file reports an error.
+bool write_once(rt::IndexedFile& f, GradioRecord& buf, int kind, std::int64_t n,
+                std::int64_t& extra, std::mt19937& rng);
 
 }  // namespace bench

@@ -160,18 +160,7 @@ void BM_Write(benchmark::State& state) {
     std::mt19937 rng(2);
     std::int64_t extra = n;
     for (auto _ : state) {
-        if (kind == 0) {
-            buf = bench::guide_record(extra++);
-            f.add();
-            if (f.error_number() == 0) f.remove();
-        } else {
-            f.get(static_cast<std::int32_t>(rng() % n + 1));
-            if (f.error_number() == 0) {
-                buf.NOMBRES = join("REWRITTEN ", std::to_string(rng() % 1000));
-                f.rewrite();
-            }
-        }
-        if (f.error_number() != 0) return fail(state, f);
+        if (!bench::write_once(f, buf, kind, n, extra, rng)) return fail(state, f);
     }
     state.SetLabel(kind == 0 ? "add + delete" : "rewrite");
 }

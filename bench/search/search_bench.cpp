@@ -216,18 +216,8 @@ void write_bench(benchmark::State& state, const rt::FileLayout& layout) {
     std::mt19937 rng(3);
     std::int64_t extra = n + 7000000;
     for (auto _ : state) {
-        if (kind == 0) {
-            buf = bench::guide_record(extra++);
-            f.add();
-            if (f.error_number() == 0) f.remove();
-        } else {
-            f.get(static_cast<std::int32_t>(rng() % n + 1));
-            if (f.error_number() == 0) {
-                buf.NOMBRES = join("REWRITTEN ", std::to_string(rng() % 1000));
-                f.rewrite();
-            }
-        }
-        if (f.error_number() != 0) return state.SkipWithError(f.error_detail().c_str());
+        if (!bench::write_once(f, buf, kind, n, extra, rng))
+            return state.SkipWithError(f.error_detail().c_str());
     }
     state.SetLabel(kind == 0 ? "add + delete" : "rewrite of a searched field");
 }

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "data/records.h"
 #include "runtime/isam/bulk.h"
 #include "runtime/isam/fixture.h"
@@ -171,31 +174,42 @@ TEST(ToolAndProgram, ToolFirstTheProgramWaitsAndThenOpens) {
     EXPECT_TRUE(rt::check_file(gradio_layout(), f.dir).consistent());
 }
 
+// Runs `work` in two children released at the same moment; the wait statuses of both.
+std::vector<int> two_at_once(const std::function<int()>& work) {
+    int go[2];
+    std::vector<int> statuses;
+    if (::pipe(go) != 0) return statuses;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 2; ++i) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            if (::read(go[0], &c, 1) != 1) ::_exit(90);
+            ::_exit(work());
+        }
+        pids.push_back(pid);
+    }
+    ::close(go[0]);
+    if (::write(go[1], "gg", 2) != 2) ADD_FAILURE() << "children not released";
+    ::close(go[1]);
+    for (pid_t p : pids) {
+        int st = 0;
+        ::waitpid(p, &st, 0);
+        statuses.push_back(st);
+    }
+    return statuses;
+}
+
 TEST(ToolAndProgram, TwoRebuildsAtOnceBothSucceed) {
     Folder f;
     ASSERT_EQ(run({"demo", "--dir", f.d, "--operators", "5000", "--replace"}).code, 0);
     for (int round = 0; round < 3; ++round) {
-        int go[2];
-        ASSERT_EQ(::pipe(go), 0);
-        std::vector<pid_t> pids;
-        for (int i = 0; i < 2; ++i) {
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(go[1]);
-                char c;
-                if (::read(go[0], &c, 1) != 1) ::_exit(90);
-                std::ostringstream quiet;
-                std::cerr.rdbuf(quiet.rdbuf());
-                ::_exit(run({"rebuild", "--dir", f.d}).code);
-            }
-            pids.push_back(pid);
-        }
-        ::close(go[0]);
-        ASSERT_EQ(::write(go[1], "gg", 2), 2);
-        ::close(go[1]);
-        for (pid_t p : pids) {
-            int st = 0;
-            ::waitpid(p, &st, 0);
+        for (int st : two_at_once([&] {
+                 std::ostringstream quiet;
+                 std::cerr.rdbuf(quiet.rdbuf());
+                 return run({"rebuild", "--dir", f.d}).code;
+             })) {
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "round " << round << ": " << st;
         }
         EXPECT_EQ(run({"check", "--dir", f.d}).code, 0);
@@ -224,25 +238,7 @@ TEST(ToolAndProgram, TwoProgramsStartedTogetherOnLostKeysBothOpen) {
     ASSERT_EQ(run({"demo", "--dir", f.d, "--operators", "5000", "--replace"}).code, 0);
     for (int round = 0; round < 3; ++round) {
         for (int k = 1; k <= 7; ++k) fs::remove(rt::key_file_path(gradio_layout(), f.dir, k));
-        int go[2];
-        ASSERT_EQ(::pipe(go), 0);
-        std::vector<pid_t> pids;
-        for (int i = 0; i < 2; ++i) {
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(go[1]);
-                char c;
-                if (::read(go[0], &c, 1) != 1) ::_exit(90);
-                ::_exit(start_program(f.dir));
-            }
-            pids.push_back(pid);
-        }
-        ::close(go[0]);
-        ASSERT_EQ(::write(go[1], "gg", 2), 2);
-        ::close(go[1]);
-        for (pid_t p : pids) {
-            int st = 0;
-            ::waitpid(p, &st, 0);
+        for (int st : two_at_once([&] { return start_program(f.dir); })) {
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "round " << round << ": " << st;
         }
         EXPECT_TRUE(rt::check_file(gradio_layout(), f.dir).consistent()) << "round " << round;
