@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/records.h"
@@ -38,22 +39,27 @@ constexpr std::array<std::string_view, kKinds> kKindText = {
 
 class Collector {
   public:
-    explicit Collector(Warnings& w) : w_(w) {}
     void add(Kind kind, std::string line) {
-        ++w_.count;
-        if (++seen_[kind] <= kShownPerKind) w_.lines.push_back(std::move(line));
+        if (++seen_[kind] <= kShownPerKind) lines_.push_back(std::move(line));
     }
-    // One line per kind for the warnings beyond those shown.
-    void finish() {
+    // What `later` collected, after what this one did.
+    void absorb(Collector&& later) {
+        for (std::string& line : later.lines_) lines_.push_back(std::move(line));
+        for (std::size_t k = 0; k < kKinds; ++k) seen_[k] += later.seen_[k];
+    }
+    // The lines shown, then one line per kind for the warnings beyond those shown.
+    void finish(Warnings& w) {
+        w.lines = std::move(lines_);
         for (std::size_t k = 0; k < kKinds; ++k) {
+            w.count += seen_[k];
             if (seen_[k] <= kShownPerKind) continue;
-            w_.lines.push_back("GRADIO.DAT: and " + std::to_string(seen_[k] - kShownPerKind) +
-                               " more records " + std::string(kKindText[k]));
+            w.lines.push_back("GRADIO.DAT: and " + std::to_string(seen_[k] - kShownPerKind) +
+                              " more records " + std::string(kKindText[k]));
         }
     }
 
   private:
-    Warnings& w_;
+    std::vector<std::string> lines_;
     std::array<std::size_t, kKinds> seen_{};
 };
 
@@ -105,21 +111,28 @@ void record_warnings(std::int32_t pos, const GradioRecord& r, Collector& out) {
     }
 }
 
-using Visit = std::function<void(std::int32_t pos, const GradioRecord&)>;
+// The fields each pass reads: a record's own warnings are about the fields the keys are made
+// of; the names' about the name, with the call sign that tells its record.
+constexpr std::array<std::string_view, 8> kRecordFields = {
+    "SENAL", "RADIOCLUB", "NOMBRES", "AP_PAT", "AP_MAT", "SUFIJO", "POBLACION", "ZONA"};
+constexpr std::array<std::string_view, 2> kNameFields = {"SENAL", "NOMBRES"};
 
-rt::Status each_operator(const std::filesystem::path& dir, const Visit& visit) {
-    return rt::for_each_record(gradio_layout(), dir, [&](std::int32_t pos, const void* record) {
-        GradioRecord r;
-        std::memcpy(&r, record, sizeof r);
-        visit(pos, r);
-        return true;
-    });
+rt::Status record_pass(const std::filesystem::path& dir, std::stop_token stop, Collector& out) {
+    return rt::for_each_record(
+        gradio_layout(), dir,
+        [&](std::int32_t pos, const void* record) {
+            GradioRecord r;
+            std::memcpy(&r, record, sizeof r);
+            record_warnings(pos, r, out);
+            return !stop.stop_requested();
+        },
+        kRecordFields);
 }
 
 // Names equal once case and accents are set aside but spelt differently. The guide is read in
 // the order of the folded names (sorted by SQLite in bounded memory), so each group of equal
 // folded names is seen at once and only its few spellings are kept.
-rt::Status name_warnings(const std::filesystem::path& dir, Collector& out) {
+rt::Status name_pass(const std::filesystem::path& dir, std::stop_token stop, Collector& out) {
     struct Spelling {
         std::string name;
         std::int32_t pos;
@@ -138,10 +151,11 @@ rt::Status name_warnings(const std::filesystem::path& dir, Collector& out) {
     };
     const rt::Status s = rt::for_each_record_sorted(
         gradio_layout(), dir,
-        [](const void* record) {
+        [&](const void* record) {
             GradioRecord r;
             std::memcpy(&r, record, sizeof r);
-            return r.NOMBRES.blank() ? std::string() : folded(r.NOMBRES.trimmed());
+            if (stop.stop_requested() || r.NOMBRES.blank()) return std::string();
+            return folded(r.NOMBRES.trimmed());
         },
         [&](std::string_view key, std::int32_t pos, const void* record) {
             GradioRecord r;
@@ -155,21 +169,27 @@ rt::Status name_warnings(const std::filesystem::path& dir, Collector& out) {
             for (const Spelling& sp : spellings)
                 if (sp.name == name) return true;
             spellings.push_back({name, pos, r});
-            return true;
-        });
+            return !stop.stop_requested();
+        },
+        kNameFields);
     report();
     return s;
 }
 
 }  // namespace
 
-Warnings guide_warnings(const std::filesystem::path& dir) {
+Warnings guide_warnings(const std::filesystem::path& dir, std::stop_token stop) {
+    // The two passes share nothing until the end, so they run at once.
+    Collector records, names;
+    rt::Status names_status;
     Warnings w;
-    Collector out(w);
-    w.status = each_operator(
-        dir, [&](std::int32_t pos, const GradioRecord& r) { record_warnings(pos, r, out); });
-    if (w.status.ok()) w.status = name_warnings(dir, out);
-    out.finish();
+    {
+        const std::jthread by_name([&] { names_status = name_pass(dir, stop, names); });
+        w.status = record_pass(dir, stop, records);
+    }
+    if (w.status.ok()) w.status = names_status;
+    records.absorb(std::move(names));
+    records.finish(w);
     return w;
 }
 

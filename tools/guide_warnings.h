@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct Warnings {
     std::size_t count = 0;           // every warning found, shown or not
 };
 
-// Reads GRADIO.DAT of `dir` (no key file needed).
-Warnings guide_warnings(const std::filesystem::path& dir);
+// Reads GRADIO.DAT of `dir` (no key file needed). Stops soon after `stop` is requested, with
+// what it found so far.
+Warnings guide_warnings(const std::filesystem::path& dir, std::stop_token stop = {});
 
 }  // namespace tools

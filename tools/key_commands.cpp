@@ -1,6 +1,8 @@
 // check and rebuild: every key file of the three data files against, or from, its data file.
 #include <array>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "tools/commands.h"
 #include "tools/data_files.h"
@@ -67,8 +69,7 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args,
 }
 
 // Reports what makes the guide look wrong; fails only under --strict when there is any.
-bool report_warnings(std::string_view cmd, const Options& opts, const std::filesystem::path& dir) {
-    const Warnings w = guide_warnings(dir);
+bool report_warnings(std::string_view cmd, const Options& opts, const Warnings& w) {
     if (!w.status.ok()) {
         report(cmd, describe(gradio_layout(), w.status));
         return false;
@@ -95,20 +96,33 @@ std::span<const OptionSpec> rebuild_options() {
 int check_command(std::span<const std::string> args) {
     constexpr std::string_view cmd = "check";
     ProblemLog problems(cmd);
+    // The guide's warnings need only its data file: they are looked for beside the check of the
+    // files, from its start, and given up as soon as any file fails (they are shown only when
+    // every file is sound).
+    std::optional<Warnings> warnings;
+    std::jthread looking;
     const int code = over_data_files(
         cmd, args, kCheckSpecs, kCheckHelp,
         [&](const rt::FileLayout& layout, const auto& dir) {
+            if (&layout == &gradio_layout())
+                looking = std::jthread([&warnings, dir](std::stop_token stop) {
+                    warnings = guide_warnings(dir, stop);
+                });
             const rt::CheckResult r = rt::check_file(layout, dir);
+            const bool sound = r.status.ok() && r.problems.empty();
+            if (!sound) looking.request_stop();
             if (!r.status.ok()) {
                 problems.report(describe(layout, r.status));
                 return false;
             }
             for (const auto& p : r.problems) problems.report(layout.dos_name + ": " + p);
             if (r.problems.empty()) report(cmd, layout.dos_name + ": data and key files agree");
-            return r.problems.empty();
+            return sound;
         },
         [&](const Options& opts, const std::filesystem::path& dir) {
-            return report_warnings(cmd, opts, dir);
+            if (looking.joinable()) looking.join();
+            if (!warnings) warnings = guide_warnings(dir);
+            return report_warnings(cmd, opts, *warnings);
         });
     problems.finish();
     return code;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -292,15 +294,40 @@ Status install_staged(std::span<const FileLayout* const> layouts, const std::fil
     return install_files(dir, files);
 }
 
-Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,
-                       const std::function<bool(std::int32_t pos, const void* record)>& visit) {
+namespace {
+
+// The layout a pass reads through: the fields named, at their places in the record.
+FileLayout read_layout(const FileLayout& layout, Fields fields) {
+    if (fields.empty()) return layout;
+    FileLayout part = layout;
+    std::erase_if(part.fields, [&](const FieldDesc& f) {
+        return std::find(fields.begin(), fields.end(), f.name) == fields.end();
+    });
+    return part;
+}
+
+// A record image with every field blank or zero: the image a pass of some fields loads into.
+std::string blank_record(const FileLayout& layout) {
+    std::string record(layout.record_size, ' ');
+    for (const FieldDesc& f : layout.fields)
+        if (f.type != FieldType::Text)
+            isam::load_int_field(f, 0, reinterpret_cast<unsigned char*>(record.data()));
+    return record;
+}
+
+}  // namespace
+
+Status for_each_record(const FileLayout& full, const std::filesystem::path& dir,
+                       const std::function<bool(std::int32_t pos, const void* record)>& visit,
+                       Fields fields) {
     Db db;
     isam::DataMeta meta;
-    Status s = open_for_reading(db, layout, dir, meta);
+    Status s = open_for_reading(db, full, dir, meta);
     if (!s.ok()) return s;
+    const FileLayout layout = read_layout(full, fields);
     Stmt st(db.get(), isam::select_sql(layout) + " ORDER BY pos");
     if (!st.ok()) return isam::sqlite_status(st.rc(), db.get());
-    std::string record(layout.record_size, ' ');
+    std::string record = blank_record(full);
     auto* bytes = reinterpret_cast<unsigned char*>(record.data());
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -349,13 +376,15 @@ void sort_key_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 Status for_each_record_sorted(
-    const FileLayout& layout, const std::filesystem::path& dir, const SortKey& sort_key,
-    const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit) {
+    const FileLayout& full, const std::filesystem::path& dir, const SortKey& sort_key,
+    const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit,
+    Fields fields) {
     Db db;
     isam::DataMeta meta;
-    Status s = open_for_reading(db, layout, dir, meta);
+    Status s = open_for_reading(db, full, dir, meta);
     if (!s.ok()) return s;
-    auto* fn = new SortKeyFunction{&layout, &sort_key, std::string(layout.record_size, ' '), {}};
+    const FileLayout layout = read_layout(full, fields);
+    auto* fn = new SortKeyFunction{&layout, &sort_key, blank_record(full), {}};
     int rc = sqlite3_create_function_v2(db.get(), "sort_key", -1, SQLITE_UTF8, fn,
                                         sort_key_function, nullptr, nullptr,
                                         [](void* p) { delete static_cast<SortKeyFunction*>(p); });
@@ -363,11 +392,11 @@ Status for_each_record_sorted(
     std::string cols;
     for (const FieldDesc& f : layout.fields)
         cols.append(cols.empty() ? "" : ",") += isam::sql_ident(f.name);
-    // The whole record goes through the sorter with its key, so each is read once.
+    // The record (the fields read) goes through the sorter with its key, so each is read once.
     Stmt st(db.get(), "SELECT sort_key(" + cols + ") AS k, " + isam::select_sql(layout).substr(7) +
                           " ORDER BY k, pos");
     if (!st.ok()) return isam::sqlite_status(st.rc(), db.get());
-    std::string record(layout.record_size, ' ');
+    std::string record = blank_record(full);
     auto* bytes = reinterpret_cast<unsigned char*>(record.data());
     while ((rc = st.step()) == SQLITE_ROW) {
         if (st.is_null(0)) continue;
@@ -469,39 +498,36 @@ void compare_entries(sqlite3* db, const FileLayout& layout, int key, const std::
 
 namespace {
 
-// Whether key file `schema` holds exactly the entries the data imply (`want`: their digest, or
-// none when the data could not be read), found from one plain scan of the file; a unique key's
-// value held twice is added to `problems`. False when they may differ: compare_entries() then
-// names each difference.
-bool entries_agree(sqlite3* db, const FileLayout& layout, int key, const std::string& schema,
-                   const std::string& file, const isam::EntryDigest* want,
-                   std::vector<std::string>& problems) {
-    isam::FileScan have;
-    if (want == nullptr || !isam::scan_key_file(db, layout, key, schema, have).ok() ||
-        !have.in_order || !(*want == have.digest))
-        return false;
-    if (have.repeated) {
-        problems.push_back(file + ": the data break the unique key (" +
-                           isam::duplicate_status(layout, key, *have.repeated).detail + ")");
-    }
-    return true;
-}
-
 // What one member file (key file or search index) shows: what is always said (missing,
 // unreadable, damaged), and how it differs from the data, which counts only when the data file
 // is sound.
 struct MemberReport {
     std::vector<std::string> always, compared;
-    bool reached_comparison = false;  // sound and valid: compared with the data
+    bool reached_comparison = false;     // sound and valid: compared with the data
+    std::optional<isam::FileScan> scan;  // a key file's entries, as one scan of it found them
 };
 
-// Checks member `m` (1-based: the key files, then the search index) at `p` through a connection
-// of its own on the data file at `data` (writable when `ro` is false: the search index's own
-// comparison runs as a write), which the caller keeps from changing. Without `compare`, only
-// the member's own damage; `want` is the digest of the data's entries for a key file.
+// A connection of its own on the data file at `data` (writable when `ro` is false: the search
+// index's own comparison runs as a write) with member `p` attached as `schema`.
+Status open_member(Db& db, const FileLayout& layout, const fs::path& data, bool ro,
+                   const fs::path& p, const std::string& schema) {
+    const int rc = db.open(data.string(), ro);
+    Status s = rc == SQLITE_OK ? isam::register_key_function(db.get(), layout)
+                               : isam::sqlite_status(rc, nullptr, data.filename().string());
+    if (s.ok()) s = isam::attach_key_file(db.get(), p, schema, ro);
+    return s;
+}
+
+std::string member_schema(int m) {
+    return std::string("k").append(std::to_string(m));
+}
+
+// Checks member `m` (1-based: the key files, then the search index) at `p` on its own, while the
+// caller keeps the data from changing: its damage and validity, then for the search index its
+// rows against the data, for a key file one scan of its entries (set against the data's by
+// settle_key_file once those are known).
 MemberReport check_member(const FileLayout& layout, const fs::path& data, bool ro,
-                          const isam::DataMeta& meta, int m, const fs::path& p, bool compare,
-                          const isam::EntryDigest* want) {
+                          const isam::DataMeta& meta, int m, const fs::path& p) {
     MemberReport r;
     const bool index = m > static_cast<int>(layout.keys.size());  // after the key files
     const std::string file = p.filename().string();
@@ -510,18 +536,14 @@ MemberReport check_member(const FileLayout& layout, const fs::path& data, bool r
         return r;
     }
     Db db;
-    int rc = db.open(data.string(), ro);
-    Status s = rc == SQLITE_OK ? isam::register_key_function(db.get(), layout)
-                               : isam::sqlite_status(rc, nullptr, data.filename().string());
-    const std::string schema = std::string("k").append(std::to_string(m));
-    if (s.ok()) s = isam::attach_key_file(db.get(), p, schema, ro);
-    if (!s.ok()) {
+    const std::string schema = member_schema(m);
+    if (Status s = open_member(db, layout, data, ro, p, schema); !s.ok()) {
         r.always.push_back(file + ": cannot be read: " + s.detail);
         return r;
     }
     const std::vector<std::string> damage = isam::file_damage(db.get(), schema, p);
     for (const std::string& why : damage) r.always.push_back(file + ": damaged: " + why);
-    if (!damage.empty() || !compare) return r;
+    if (!damage.empty()) return r;
     std::string why;
     auto state = index ? isam::inspect_search_file(db.get(), schema, layout, meta, why)
                        : isam::inspect_key_file(db.get(), schema, layout, m, meta, why);
@@ -534,11 +556,35 @@ MemberReport check_member(const FileLayout& layout, const fs::path& data, bool r
     }
     if (state == isam::KeyFileState::Stale) r.compared.push_back(file + ": stale: " + why);
     r.reached_comparison = true;
-    if (index)
+    if (index) {
         isam::compare_search(db.get(), layout, schema, file, r.compared);
-    else if (!entries_agree(db.get(), layout, m, schema, file, want, r.compared))
-        compare_entries(db.get(), layout, m, schema, file, r.compared);
+    } else if (isam::FileScan scan; isam::scan_key_file(db.get(), layout, m, schema, scan).ok()) {
+        r.scan = std::move(scan);
+    }
     return r;
+}
+
+// Key file `m` at `p` against the data, once the digest of the entries they imply is known
+// (`want`; none when the data could not be read): a scan of the file that found its entries in
+// order and with the same digest needs nothing more, bar a unique key's value held twice;
+// otherwise compare_entries() names each difference.
+void settle_key_file(const FileLayout& layout, const fs::path& data, bool ro, int m,
+                     const fs::path& p, const isam::EntryDigest* want, MemberReport& r) {
+    const std::string file = p.filename().string();
+    if (want != nullptr && r.scan && r.scan->in_order && *want == r.scan->digest) {
+        if (r.scan->repeated) {
+            r.compared.push_back(file + ": the data break the unique key (" +
+                                 isam::duplicate_status(layout, m, *r.scan->repeated).detail + ")");
+        }
+        return;
+    }
+    Db db;
+    const std::string schema = member_schema(m);
+    if (Status s = open_member(db, layout, data, ro, p, schema); !s.ok()) {
+        r.compared.push_back(file + ": cannot be read: " + s.detail);
+        return;
+    }
+    compare_entries(db.get(), layout, m, schema, file, r.compared);
 }
 
 // The search index at `p` compared with its own trigram table, through a connection of its own.
@@ -553,6 +599,10 @@ std::vector<std::string> compare_trigrams(const fs::path& data, bool ro, const f
     isam::compare_trigrams(db.get(), "s", file, out);
     return out;
 }
+
+// How many of the check's passes run at once: each is one scan through a connection of its own
+// with a small page cache, so more of them than the key builds' four cost no memory to speak of.
+constexpr std::size_t kCheckPasses = 6;
 
 }  // namespace
 
@@ -582,51 +632,71 @@ CheckResult check_file(const FileLayout& layout, const std::filesystem::path& di
     else
         out.status = isam::sqlite_status(rc, db.get());
     if (!out.status.ok()) return out;
-    // First the data file alone, in two passes at once: its damage, and the digests of the
-    // entries it implies. Then every member, a few at a time, each one plain pass over its file
-    // compared with its digest (and, only where they differ, an ordered comparison that names
-    // each difference).
+    // Every pass reads at once, each through a connection of its own: the data file's structure,
+    // its records, the digests of the entries it implies, and each member on its own. The
+    // search index's trigram table against its rows needs nothing of the data and takes longest
+    // of all: it has a thread of its own from the start, and counts only when the rest of the
+    // index's check finds it sound and valid. What the members show beside the data counts only
+    // when the data turn out sound; a key file whose scan does not match the data's digest is
+    // then compared with them entry by entry.
     const fs::path data = data_file_path(layout, dir);
-    // The search index's trigram table against its rows needs nothing of the data and takes
-    // longest of all: it runs beside everything else from the start, and counts only when the
-    // data are sound and the rest of the index's check finds it sound and valid.
     std::vector<std::string> trigrams;
     std::jthread trigram_check;  // joined before its result is read, or on the way out
     if (layout.search != nullptr)
         trigram_check =
             std::jthread([&] { trigrams = compare_trigrams(data, ro, members.back()); });
-    std::vector<std::string> data_damage;
+    std::vector<std::string> structure, records;
     std::vector<isam::EntryDigest> want;
     bool digested = false;
-    isam::run_in_parallel(2, [&](std::size_t i) {
-        if (i == 1) {
-            Db reader;
-            digested = reader.open(data.string(), true) == SQLITE_OK &&
-                       isam::data_digests(reader.get(), layout, want).ok();
-            return;
-        }
-        for (std::string& why : isam::file_damage(db.get(), "main", data))
-            data_damage.push_back("damaged: " + why);
-        for (std::string& why : isam::record_damage(db.get(), layout))
-            data_damage.push_back(std::move(why));
-    });
-    // Keys compared with a damaged data file say nothing; the members' own damage still counts.
-    const bool compare = data_damage.empty();
-    // The search index, the last member, takes longest: it is started first.
     std::vector<MemberReport> reports(members.size());
-    isam::run_in_parallel(members.size(), [&](std::size_t t) {
-        std::size_t i = t;  // the key files in order, after the index
-        if (layout.search != nullptr) i = t == 0 ? members.size() - 1 : t - 1;
-        const isam::EntryDigest* digest = digested && i < want.size() ? &want[i] : nullptr;
-        reports[i] = check_member(layout, data, ro, meta, static_cast<int>(i + 1), members[i],
-                                  compare, digest);
+    // The passes longest first: the search index (the last member), the records, the digests,
+    // the data file's structure, then the key files in order.
+    std::vector<std::function<void()>> passes;
+    if (layout.search != nullptr) {
+        passes.emplace_back([&] {
+            reports.back() = check_member(layout, data, ro, meta, static_cast<int>(members.size()),
+                                          members.back());
+        });
+    }
+    passes.emplace_back([&] {
+        Db reader;
+        if (const int rc = reader.open(data.string(), true); rc == SQLITE_OK)
+            records = isam::record_damage(reader.get(), layout);
+        else
+            records.push_back("records unreadable: " + std::string(sqlite3_errstr(rc)));
     });
+    passes.emplace_back([&] {
+        Db reader;
+        digested = reader.open(data.string(), true) == SQLITE_OK &&
+                   isam::data_digests(reader.get(), layout, want).ok();
+    });
+    passes.emplace_back([&] {
+        for (std::string& why : isam::file_damage(db.get(), "main", data))
+            structure.push_back("damaged: " + why);
+    });
+    for (std::size_t i = 0; i < layout.keys.size(); ++i) {
+        passes.emplace_back([&, i] {
+            reports[i] = check_member(layout, data, ro, meta, static_cast<int>(i + 1), members[i]);
+        });
+    }
+    isam::run_in_parallel(
+        passes.size(), [&](std::size_t t) { passes[t](); }, kCheckPasses);
+    // Keys compared with a damaged data file say nothing; the members' own damage still counts.
+    std::vector<std::string> data_damage = std::move(structure);
+    for (std::string& why : records) data_damage.push_back(std::move(why));
+    const bool data_damaged = !data_damage.empty();
+    if (!data_damaged) {
+        for (std::size_t i = 0; i < layout.keys.size() && i < reports.size(); ++i) {
+            if (!reports[i].reached_comparison) continue;
+            settle_key_file(layout, data, ro, static_cast<int>(i + 1), members[i],
+                            digested ? &want[i] : nullptr, reports[i]);
+        }
+    }
     if (trigram_check.joinable()) trigram_check.join();
     if (layout.search != nullptr && reports.back().reached_comparison)
         for (std::string& p : trigrams) reports.back().compared.push_back(std::move(p));
     db.exec("COMMIT");
     // Damage first: keys compared with a damaged data file say nothing.
-    const bool data_damaged = !data_damage.empty();
     out.problems = std::move(data_damage);
     for (MemberReport& r : reports) {
         for (std::string& p : r.always) out.problems.push_back(std::move(p));

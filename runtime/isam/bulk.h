@@ -80,18 +80,24 @@ void remove_staged(const FileLayout& layout, const std::filesystem::path& dir,
 std::vector<std::filesystem::path> file_set(const FileLayout& layout,
                                             const std::filesystem::path& dir);
 
+// The fields a whole-file pass reads, by name (the rest of each record then reads as blanks and
+// zeros; none named: every field). A pass that reads a few fields is several times cheaper.
+using Fields = std::span<const std::string_view>;
+
 // Calls `visit` with each record of the data file in position order; stops early (without error)
 // when `visit` returns false. Needs no key files.
 Status for_each_record(const FileLayout& layout, const std::filesystem::path& dir,
-                       const std::function<bool(std::int32_t pos, const void* record)>& visit);
+                       const std::function<bool(std::int32_t pos, const void* record)>& visit,
+                       Fields fields = {});
 // Calls `visit` with each record whose `sort_key` is not empty, in the order of those keys'
 // bytes and then of position; stops early (without error) when `visit` returns false. The
-// records are sorted by SQLite's sorter, which spills to temporary files: memory stays bounded
-// whatever the size of the file.
+// records (the fields read) are sorted by SQLite's sorter, which spills to temporary files:
+// memory stays bounded whatever the size of the file.
 using SortKey = std::function<std::string(const void* record)>;
 Status for_each_record_sorted(
     const FileLayout& layout, const std::filesystem::path& dir, const SortKey& sort_key,
-    const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit);
+    const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit,
+    Fields fields = {});
 
 // The number of records in the data file (2 when it is missing). Needs no key files.
 Status count_records(const FileLayout& layout, const std::filesystem::path& dir,

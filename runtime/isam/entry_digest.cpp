@@ -37,18 +37,8 @@ void EntryDigest::add(std::string_view k, std::int64_t pos) {
 
 Status data_digests(sqlite3* db, const FileLayout& layout, std::vector<EntryDigest>& out) {
     // Only the fields some key is made of are read, into a scratch record image.
-    FileLayout part;
-    part.record_size = layout.record_size;
-    std::vector<bool> used(layout.fields.size(), false);
-    for (const KeyDesc& k : layout.keys)
-        for (int c : k.components) used[static_cast<std::size_t>(c)] = true;
-    std::string cols = "pos";
-    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-        if (!used[i]) continue;
-        part.fields.push_back(layout.fields[i]);
-        cols.append(",").append(sql_ident(layout.fields[i].name));
-    }
-    Stmt st(db, "SELECT " + cols + " FROM main.records");
+    const FileLayout part = key_fields_layout(layout);
+    Stmt st(db, select_sql(part));
     if (!st.ok()) return sqlite_status(st.rc(), db, "data file");
     out.assign(layout.keys.size(), EntryDigest{});
     std::vector<unsigned char> record(layout.record_size, ' ');
@@ -80,8 +70,7 @@ Status scan_key_file(sqlite3* db, const FileLayout& layout, int key, const std::
         if (any) {
             const int c = std::string_view(last).compare(k);
             if (c > 0 || (c == 0 && last_pos >= pos)) out.in_order = false;
-            if (c == 0 && unique && !out.repeated)
-                out.repeated = Duplicate{last, last_pos, pos};
+            if (c == 0 && unique && !out.repeated) out.repeated = Duplicate{last, last_pos, pos};
         }
         last.assign(k);
         last_pos = pos;

@@ -79,8 +79,10 @@ class KeyFileBuilder {
     Db db_;
 };
 
-// Runs task(0) .. task(n - 1), at most four at once, in threads of their own and the caller's.
-void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& task);
+// Runs task(0) .. task(n - 1) in that order, at most `most` at once (and no more than the
+// machine's processors), in threads of their own and the caller's.
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& task,
+                     std::size_t most = 4);
 
 // Every member file of one data file in the making (its key files and, when the layout has one,
 // its search index): each written under a temporary name of its own (temp_path_for), then

@@ -188,6 +188,18 @@ void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record
     }
 }
 
+FileLayout key_fields_layout(const FileLayout& layout) {
+    FileLayout part;
+    part.dos_name = layout.dos_name;
+    part.record_size = layout.record_size;
+    std::vector<bool> used(layout.fields.size(), false);
+    for (const KeyDesc& k : layout.keys)
+        for (int c : k.components) used[static_cast<std::size_t>(c)] = true;
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+        if (used[i]) part.fields.push_back(layout.fields[i]);
+    return part;
+}
+
 Status create_data_schema(sqlite3* db, const FileLayout& layout, std::int64_t data_id) {
     std::string cols;
     for (const FieldDesc& f : layout.fields) {

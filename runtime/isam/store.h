@@ -40,6 +40,9 @@ void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record
 void load_text_field(const FieldDesc& f, std::string_view utf8, unsigned char* record,
                      std::string& scratch);
 void load_int_field(const FieldDesc& f, std::int64_t value, unsigned char* record);
+// The layout with only the fields some key is made of, each at its place in the record: a pass
+// that reads through it loads those fields and leaves the rest of the record image as it was.
+FileLayout key_fields_layout(const FileLayout& layout);
 
 // --- The data file ---
 struct DataMeta {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include "runtime/isam/folder_lock.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
@@ -110,6 +113,51 @@ TEST(ForEach, StopsWhenAskedAndReportsMissingFile) {
                             [&](std::int32_t, const void*) { return ++seen < 2; });
     EXPECT_TRUE(s.ok());
     EXPECT_EQ(seen, 2);
+}
+
+// A pass of some fields loads those and leaves every other field blank or zero, in position order
+// or in the order of the caller's sort key.
+TEST(ForEach, APassOfSomeFieldsReadsThoseAndBlanksTheRest) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("B", "g1", 7, 72322), rec("C", "g2", -2, 1), rec("A", "g3", 5, 9)});
+    const std::array<std::string_view, 2> fields = {"NUM", "NAME"};
+    auto shown = [](const void* image) {
+        Rec r;
+        std::memcpy(&r, image, sizeof r);
+        return rt::record_image(r);
+    };
+    auto expect = [](std::string_view name, std::int16_t num) {
+        Rec r = rec(name, "", num, 0);
+        r.FLAG = "";  // not read
+        return rt::record_image(r);
+    };
+    std::vector<std::string> plain, sorted;
+    std::vector<std::int32_t> sorted_pos;
+    ASSERT_TRUE(rt::for_each_record(
+                    layout(), dir.path(),
+                    [&](std::int32_t, const void* r) {
+                        plain.push_back(shown(r));
+                        return true;
+                    },
+                    fields)
+                    .ok());
+    ASSERT_TRUE(rt::for_each_record_sorted(
+                    layout(), dir.path(),
+                    [](const void* r) {
+                        Rec rc;
+                        std::memcpy(&rc, r, sizeof rc);
+                        return rc.NAME.trimmed();
+                    },
+                    [&](std::string_view, std::int32_t pos, const void* r) {
+                        sorted_pos.push_back(pos);
+                        sorted.push_back(shown(r));
+                        return true;
+                    },
+                    fields)
+                    .ok());
+    EXPECT_EQ(plain, (std::vector<std::string>{expect("B", 7), expect("C", -2), expect("A", 5)}));
+    EXPECT_EQ(sorted_pos, (std::vector<std::int32_t>{3, 1, 2}));
+    EXPECT_EQ(sorted, (std::vector<std::string>{expect("A", 5), expect("B", 7), expect("C", -2)}));
 }
 
 // What check finds after a key file is spoiled behind the service's back.
