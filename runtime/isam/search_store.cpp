@@ -169,13 +169,23 @@ void compare_search(sqlite3* db, const FileLayout& layout, const std::string& sc
 void compare_trigrams(sqlite3* db, const std::string& schema, const std::string& file,
                       std::vector<std::string>& problems) {
     // FTS5's own comparison with its content table. It is run as a write, so an index that can
-    // only be read is compared by its rows alone.
+    // only be read is compared by its rows alone. The write is rolled back, never committed: a
+    // commit would wait for every other reader of the index (the rest of the check, a program
+    // looking something up) and fail when they outlast the busy wait, though nothing changed.
     const std::string s = sql_ident(schema);
-    int rc = sqlite3_exec(
-        db, ("INSERT INTO " + s + ".fts(fts, rank) VALUES('integrity-check', 1)").c_str(), nullptr,
-        nullptr, nullptr);
-    if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_READONLY)
-        problems.push_back(file + ": trigram index does not match its rows: " + sqlite3_errmsg(db));
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(
+            db, ("INSERT INTO " + s + ".fts(fts, rank) VALUES('integrity-check', 1)").c_str(),
+            nullptr, nullptr, nullptr);
+    }
+    const std::string why = sqlite3_errmsg(db);
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_READONLY) return;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        problems.push_back(file + ": trigram index not compared: another program is writing it");
+    else
+        problems.push_back(file + ": trigram index does not match its rows: " + why);
 }
 
 Status SearchWriter::prepare(sqlite3* db, const std::string& schema) {

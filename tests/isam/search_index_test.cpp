@@ -1,6 +1,7 @@
 // The search index as one more file of the data file's set: written in every write's
 // transaction, missing, stale or damaged ones found on open and by check, rebuilt with the keys.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -245,6 +246,39 @@ TEST_P(IndexDamage, CheckFindsItAndRebuildMendsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexDamage, ::testing::ValuesIn(kDamage),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another connection to the index in the middle of a transaction: a reader (a program looking
+// something up) leaves the check's answer as it is; a writer leaves the trigram comparison
+// undone, which the check says instead of calling the index damaged.
+TEST(IndexInUse, CheckWhileAnotherConnectionReadsOrWritesTheIndex) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("alfa", "ga"), rec("beta", "gb")});
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* problem;  // nullptr: none
+    };
+    for (const Case& c : {Case{"reader", "BEGIN; SELECT count(*) FROM docs", nullptr},
+                          Case{"writer", "BEGIN IMMEDIATE", "another program is writing it"}}) {
+        SCOPED_TRACE(c.what);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2(index_file(dir.path()).c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        const rt::CheckResult check = rt::check_file(layout(), dir.path());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_TRUE(check.status.ok()) << check.status.detail;
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(check.problems.empty()) << check.problems[0];
+        } else {
+            ASSERT_EQ(check.problems.size(), 1u);
+            EXPECT_NE(check.problems[0].find(c.problem), std::string::npos) << check.problems[0];
+        }
+    }
+    expect_consistent(dir.path());
+}
 
 }  // namespace
 }  // namespace isam_test
