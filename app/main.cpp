@@ -14,6 +14,7 @@
 #include "runtime/console/console.h"
 #include "runtime/console/terminal_console.h"
 #include "runtime/isam/engine.h"
+#include "runtime/isam/indexed_file.h"
 #include "runtime/report/printer.h"
 #include "runtime/screen/window.h"
 
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     try {
         std::unique_ptr<rt::Console> console = rt::make_terminal_console(options);
         rt::set_console(console.get());
+        // The reads of one key's work share one read transaction, ended before every wait for
+        // the user, so that another program's writes go through while this one waits.
+        console->set_wait_hook([] { rt::IndexedFile::end_held_reads(); });
+        rt::IndexedFile::hold_reads(true);
         try {
             status = MAIN_PROCEDURE();
         } catch (const rt::ProgramExit& e) {

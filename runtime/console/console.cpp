@@ -63,6 +63,7 @@ void ScreenBuffer::scroll(int row, int col, int rows, int cols, int n) {
 }
 
 bool Console::wait_key_or_fd(int fd, short events, int timeout_ms) {
+    before_wait();
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(timeout_ms);
     for (;;) {

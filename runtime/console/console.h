@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "runtime/console/keys.h"
 
@@ -65,6 +66,10 @@ class Console {
     virtual void show_cursor(int row, int col) = 0;
     virtual void hide_cursor() = 0;
 
+    // Called whenever the console is about to wait for the user (read_key() and the waits above):
+    // the program ends there what it must not hold while the user reads the screen.
+    void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+
     // Ctrl-Break: raised by the keyboard or SIGINT, taken by the engine before it waits.
     void raise_ctrl_break() { ctrl_break_ = true; }
     bool take_ctrl_break() {
@@ -74,8 +79,15 @@ class Console {
     }
 
   protected:
+    void before_wait() {
+        if (wait_hook_) wait_hook_();
+    }
+
     ScreenBuffer screen_;
     volatile bool ctrl_break_ = false;
+
+  private:
+    std::function<void()> wait_hook_;
 };
 
 // The program's console (set by main, or by a test).

@@ -62,6 +62,7 @@ int ScriptedConsole::key_waiting() {
 }
 
 int ScriptedConsole::read_key() {
+    before_wait();
     present();
     for (;;) {
         bool ready = settle();
@@ -82,6 +83,7 @@ int ScriptedConsole::read_key() {
 }
 
 bool ScriptedConsole::wait_key_until(std::int64_t deadline_ms) {
+    before_wait();
     present();
     snapshot_ = screen_;
     for (;;) {
@@ -104,6 +106,7 @@ bool ScriptedConsole::wait_key_until(std::int64_t deadline_ms) {
 }
 
 bool ScriptedConsole::wait_key_or_fd(int fd, short events, int timeout_ms) {
+    before_wait();
     constexpr int kStepMs = 10;
     for (int waited = 0;; waited += kStepMs) {
         if (settle()) return true;

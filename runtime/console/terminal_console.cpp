@@ -447,6 +447,7 @@ int TerminalConsole::key_waiting() {
 }
 
 int TerminalConsole::read_key() {
+    before_wait();
     present();
     wait_input(-1);
     if (keys_.empty()) return key::CtrlBreak;  // raised by SIGINT; the flag stays for the engine
@@ -457,12 +458,14 @@ int TerminalConsole::read_key() {
 }
 
 bool TerminalConsole::wait_key_until(std::int64_t deadline_ms) {
+    before_wait();
     present();
     const std::int64_t left = deadline_ms - clock().monotonic_ms();
     return wait_input(std::max<std::int64_t>(left, 0));
 }
 
 bool TerminalConsole::wait_key_or_fd(int fd, short events, int timeout_ms) {
+    before_wait();
     present();
     const std::int64_t until = now_ms() + timeout_ms;
     for (;;) {

@@ -192,17 +192,38 @@ struct IndexedFile::Impl {
         bool began;
         explicit ReadTxn(Impl& impl) : m(impl), began(impl.read_begin()) {}
         ~ReadTxn() {
-            if (began) m.read_end();
+            if (!began) return;
+            if (hold)
+                m.keep_read();
+            else
+                m.read_end();
         }
         ReadTxn(const ReadTxn&) = delete;
         ReadTxn& operator=(const ReadTxn&) = delete;
     };
+
+    // Held reads (see hold_reads()): whether they are on, and the files whose read transaction
+    // is left open, for the calling thread.
+    static thread_local bool hold;
+    static thread_local std::vector<Impl*> held;
+    void keep_read() {
+        if (std::find(held.begin(), held.end(), this) == held.end()) held.push_back(this);
+    }
+    void drop_held() { std::erase(held, this); }
+    static void end_held() {
+        for (Impl* m : held) m->read_end();
+        held.clear();
+    }
+    ~Impl() { drop_held(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // Closes the files; the in-use lock stays (see close()).
     void close_files() {
         ids.clear();
         forget();
         read_end();
+        drop_held();
         finalize_statements();
         db.close();
         attached.clear();
@@ -372,6 +393,8 @@ struct IndexedFile::Impl {
     bool begin(FolderLock& guard, bool needs_current) {
         if (!ready()) return false;
         if (read_only) return fail(err::kAccessDenied, kReadOnlyDetail), false;
+        end_held();  // a read of this program on the same files would keep the write from its
+                     // commit
         read_end();
         if (!follow_replacements(true, needs_current) || !ready()) return false;
         Status s = guard.try_lock(dir, FolderLockKind::Change, LockMode::Shared);
@@ -825,6 +848,18 @@ struct IndexedFile::Impl {
         at = At::None;
     }
 };
+
+thread_local bool IndexedFile::Impl::hold = false;
+thread_local std::vector<IndexedFile::Impl*> IndexedFile::Impl::held;
+
+void IndexedFile::hold_reads(bool on) {
+    Impl::hold = on;
+    if (!on) Impl::end_held();
+}
+
+void IndexedFile::end_held_reads() {
+    Impl::end_held();
+}
 
 IndexedFile::IndexedFile(const FileLayout& layout, void* buffer)
     : impl_(std::make_unique<Impl>(layout, buffer)) {}

@@ -122,6 +122,17 @@ class IndexedFile {
     // used); without an entry last read it does nothing.
     void skip(int n);
 
+    // --- The reads of one piece of work ---
+    // Each operation that reads runs in a read transaction, begun at its first read. By default
+    // the operation ends it. With held reads on (for the calling thread) it stays open for the
+    // operations after it, on this file and the others, until end_held_reads(): the reads of
+    // one key's work then share one transaction and one look for replaced files. A program that
+    // turns it on calls end_held_reads() whenever it is about to wait (its console's wait
+    // hook), so that no lock is held while the user reads the screen. A write ends every held
+    // read of its thread before it begins; close() ends the file's own.
+    static void hold_reads(bool on);
+    static void end_held_reads();
+
     // --- Ordered scans, for batch work such as listings (the screens use the cursor) ---
     // Starts reading key `key`'s records in key order: from its first entry, or with
     // `from_value` from the first entry >= the key value in the buffer (as set_at_value). Only

@@ -121,6 +121,51 @@ TEST(Sharing, AProgramBetweenReadsHoldsNoLock) {
     EXPECT_EQ(reader.name(), "C");
 }
 
+// An outside SQLite update of the data file in another process, which never waits for a lock:
+// 0 when it went through.
+int outside_update(const fs::path& dir) {
+    return in_other_process([&] {
+        try {
+            raw_sql(rt::data_file_path(layout(), dir),
+                    "UPDATE meta SET value = value WHERE name = 'counter'");
+        } catch (const std::exception&) {
+            return 1;
+        }
+        return 0;
+    });
+}
+
+// Held reads: the reads of one piece of work share one read transaction, which keeps writers
+// out until it is ended (as the program does before it waits for a key); a write of the same
+// program ends it first.
+TEST(Sharing, HeldReadsKeepWritersOutUntilEnded) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("A", "G", 1), rec("C", "G", 3), rec("D", "G", 4)});
+    Open reader(dir.path());
+    ASSERT_EQ(reader.file.error_number(), 0);
+    rt::IndexedFile::hold_reads(true);
+    reader.file.set_start(KEY_NAME);
+    reader.file.next();
+    reader.file.next();
+    EXPECT_EQ(reader.name(), "C");
+    EXPECT_NE(outside_update(dir.path()), 0) << "a held read lets a writer through";
+    rt::IndexedFile::end_held_reads();
+    EXPECT_EQ(outside_update(dir.path()), 0);
+
+    reader.file.next();  // held again
+    EXPECT_EQ(reader.name(), "D");
+    reader.buf = rec("B", "G", 2);
+    reader.file.add();
+    EXPECT_EQ(reader.file.error_number(), 0) << reader.file.error_text();
+    EXPECT_EQ(outside_update(dir.path()), 0);  // the write ended the read and committed
+
+    rt::IndexedFile::hold_reads(false);  // ends what is held and goes back to one per operation
+    reader.file.set_start(KEY_NAME);
+    reader.file.next();
+    EXPECT_EQ(reader.name(), "A");
+    EXPECT_EQ(outside_update(dir.path()), 0);
+}
+
 }  // namespace
 }  // namespace isam_test
 namespace isam_test {

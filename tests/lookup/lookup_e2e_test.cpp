@@ -1,5 +1,6 @@
 // The look-up by call sign as a user meets it: the real program in tmux over the demo data.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -62,6 +63,36 @@ TEST_F(LookupE2E, TypedCallSignPutsTheBarOnItsRecordAndEnterShowsItsForm) {
     ASSERT_TRUE(session_->wait_gone("BUSCAR POR DISTINTIVO")) << session_->screen();
     // Back on the main menu, with "DISTINTIVO" highlighted.
     EXPECT_TRUE(session_->wait_attr(menu_row, menu_col, 0x71)) << session_->screen(true);
+}
+
+// Whether an outside SQLite write to the guide's data file goes through at once (it never waits
+// for a lock); the error when it does not.
+std::string outside_write(const std::string& dir) {
+    sqlite3* db = nullptr;
+    std::string why;
+    if (sqlite3_open_v2((dir + "/GRADIO.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db, "UPDATE meta SET value = value WHERE name = 'counter'", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        why = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return why;
+}
+
+// The program reads the guide for each key and holds no lock while it waits for the next: on
+// the list, after a page down and on a form, another program's write goes through at once.
+TEST_F(LookupE2E, WaitingForAKeyTheProgramHoldsNoLock) {
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("BUSCAR POR DISTINTIVO A:")) << session_->screen();
+    EXPECT_EQ(outside_write(dir_), "");
+    const std::string first = cells(8, 18, 6);
+    session_->keys({"PageDown"});
+    ASSERT_TRUE(session_->wait_until([&](const std::string&) { return cells(8, 18, 6) != first; }))
+        << session_->screen();
+    EXPECT_EQ(outside_write(dir_), "");
+    session_->keys({"Enter"});
+    ASSERT_TRUE(session_->wait_for("Licencia:")) << session_->screen();
+    EXPECT_EQ(outside_write(dir_), "");
 }
 
 // Keys queued faster than the program reads them: 300 Downs in one send-keys. None may turn
