@@ -82,20 +82,32 @@ void BM_Open_Baseline(benchmark::State& state) {
 }
 
 // --- page of a type-ahead search: set at value + 13 next ---
-void BM_Page(benchmark::State& state) {
+// A page as the program reads it: its reads share one transaction, ended before the program
+// waits for the next key (BM_Page_Held); each read in a transaction of its own (BM_Page), as
+// a caller without a console reads.
+void page(benchmark::State& state, bool held) {
     const std::int64_t n = state.range(0);
     GradioRecord buf;
     rt::IndexedFile f(gradio_layout(), &buf);
     f.set_directory(bench::guide_dir(n));
     f.open();
     if (f.error_number() != 0) return fail(state, f);
+    rt::IndexedFile::hold_reads(held);
     std::mt19937 rng(1);
     for (auto _ : state) {
         buf.SENAL = prefix(rng, n);
         f.set_at_value(GRA_KEY_SENAL);
         for (int i = 0; i < 13 && !f.eof(); ++i) f.next();
+        rt::IndexedFile::end_held_reads();
         benchmark::DoNotOptimize(buf);
     }
+    rt::IndexedFile::hold_reads(false);
+}
+void BM_Page(benchmark::State& state) {
+    page(state, false);
+}
+void BM_Page_Held(benchmark::State& state) {
+    page(state, true);
 }
 void BM_Page_Baseline(benchmark::State& state) {
     const std::int64_t n = state.range(0);
@@ -113,13 +125,15 @@ void BM_Page_Baseline(benchmark::State& state) {
 }
 
 // --- single steps in key order (names: a key with duplicates) ---
-void BM_Step(benchmark::State& state) {
+// One step with its end test, as one key's work (held: ended as before a wait for the key).
+void step(benchmark::State& state, bool held) {
     const bool forward = state.range(1) == 1;
     GradioRecord buf;
     rt::IndexedFile f(gradio_layout(), &buf);
     f.set_directory(bench::guide_dir(state.range(0)));
     f.open();
     if (f.error_number() != 0) return fail(state, f);
+    rt::IndexedFile::hold_reads(held);
     f.set_start(GRA_KEY_NOM);
     for (auto _ : state) {
         if (forward ? f.eof() : f.bof()) f.set_start(GRA_KEY_NOM);
@@ -127,9 +141,17 @@ void BM_Step(benchmark::State& state) {
             f.next();
         else
             f.previous();
+        rt::IndexedFile::end_held_reads();
         benchmark::DoNotOptimize(buf);
     }
+    rt::IndexedFile::hold_reads(false);
     state.SetLabel(forward ? "next (with eof)" : "previous (with bof)");
+}
+void BM_Step(benchmark::State& state) {
+    step(state, false);
+}
+void BM_Step_Held(benchmark::State& state) {
+    step(state, true);
 }
 void BM_Step_Baseline(benchmark::State& state) {
     const bool forward = state.range(1) == 1;
@@ -346,8 +368,10 @@ BENCHMARK(BM_Create_Baseline)
 BENCHMARK(BM_Open)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Open_Baseline)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Page_Held)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page_Baseline)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Step)->Apply(sizes_kind)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step_Held)->Apply(sizes_kind)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Step_Baseline)->Apply(sizes_kind)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write)->Apply(sizes_kind)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Write_Baseline)->Apply(sizes_kind)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "data/records.h"
 #include "lookup/lookups.h"
@@ -24,6 +25,7 @@
 #include "runtime/console/scripted_console.h"
 #include "runtime/core/clock.h"
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/indexed_file.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -70,6 +72,13 @@ struct Program {
         reset_program_state();
         rt::set_clock(&clock);
         rt::set_console(&con);
+        // Reads as the program makes them: one read transaction per key's work, ended before
+        // each wait (GUIARADIO_BENCH_READS=each: one per operation, as without a console).
+        const char* reads = std::getenv("GUIARADIO_BENCH_READS");
+        if (reads == nullptr || std::string_view(reads) != "each") {
+            con.set_wait_hook([] { rt::IndexedFile::end_held_reads(); });
+            rt::IndexedFile::hold_reads(true);
+        }
         GRADIO.set_directory(guide_dir());
         GRADIO.open();
         if (GRADIO.error_number() != 0)
