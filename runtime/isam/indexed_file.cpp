@@ -960,6 +960,7 @@ void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) 
             return m.fail(err::kBadKeyNumber, "no such field");
     }
     m.forget();
+    Impl::end_held();  // a listing may run long without waiting: it holds no read of any file
     m.read_end();
     std::string from;
     if (from_value) isam::key_bytes(m.layout, key, m.buf, from);

@@ -139,9 +139,10 @@ class IndexedFile {
     // the fields numbered in `fields` (indices into the layout's fields) are read into the
     // buffer; the others keep what they held. Records come in chunks, each read by one
     // statement in a read transaction of its own, so no lock is held between two calls (a
-    // listing may wait on its printer). A read transaction left open by earlier reads is ended
-    // first. The cursor is not moved. A write between two calls is no harm: the scan goes on
-    // after the entry it read last. close() or another scan_start() ends the scan.
+    // listing may wait on its printer). A read transaction left open by earlier reads, and every
+    // read held by this thread (see hold_reads()), is ended first. The cursor is not moved. A write
+    // between two calls is no harm: the scan goes on after the entry it read last. close() or
+    // another scan_start() ends the scan.
     void scan_start(int key, bool from_value, std::vector<int> fields);
     // Reads the scan's next record into the buffer and makes it current; false at the end
     // (error 33) or when the read failed (its error set).

@@ -144,6 +144,9 @@ TEST(Sharing, HeldReadsKeepWritersOutUntilEnded) {
     Open reader(dir.path());
     ASSERT_EQ(reader.file.error_number(), 0);
     rt::IndexedFile::hold_reads(true);
+    struct Off {
+        ~Off() { rt::IndexedFile::hold_reads(false); }  // for the tests after, whatever happens
+    } off;
     reader.file.set_start(KEY_NAME);
     reader.file.next();
     reader.file.next();
@@ -154,6 +157,18 @@ TEST(Sharing, HeldReadsKeepWritersOutUntilEnded) {
 
     reader.file.next();  // held again
     EXPECT_EQ(reader.name(), "D");
+    // A scan (a listing, which may run long without waiting) ends what is held, on every file,
+    // and holds nothing between its reads.
+    rt::TempDir dir2;
+    make_file(dir2.path(), {rec("X", "G", 1)});
+    Open other(dir2.path());
+    other.file.set_start(KEY_NAME);
+    other.file.next();
+    EXPECT_NE(outside_update(dir2.path()), 0);
+    reader.file.scan_start(KEY_NAME, false, {0});
+    ASSERT_TRUE(reader.file.scan_next());
+    EXPECT_EQ(outside_update(dir.path()), 0);
+    EXPECT_EQ(outside_update(dir2.path()), 0);
     reader.buf = rec("B", "G", 2);
     reader.file.add();
     EXPECT_EQ(reader.file.error_number(), 0) << reader.file.error_text();
