@@ -6,6 +6,8 @@
 #   rebuild guiaradio-data rebuild                  REINDEX of those seven indexes
 #   check   guiaradio-data check                    PRAGMA integrity_check of the same eight files
 #                                                   (and, for reference, of the indexed table)
+#   listing guiaradio-data print --output F         the shell's scan of the zone key joined to the
+#                                                   records, in key order, into F (a file, /dev/null)
 #
 # The tool also builds the guide's search index (a trigram index over the searched fields'
 # folded text), which the baselines above do not; so each row also gives a second baseline that
@@ -108,4 +110,20 @@ for N in "$@"; do
     OP="check (vs the indexed table)"
     measure check-table sqlite3 "$plain" "PRAGMA integrity_check"
     row "$t1" "$m1" "$T" "$M"
+
+    # The full listing beside the shell's ordered scan of the same key joined to the records.
+    for out in file /dev/null; do
+        OP="listing to $out"
+        target=$out
+        [ "$out" = file ] && target=$dir/listing.out
+        measure listing "$TOOL" print --dir "$dir/guide" --output "$target"
+        t1=$T m1=$M
+        [ "$out" = file ] && target=$dir/scan.out
+        measure listing-baseline sh -c 'sqlite3 -batch -readonly "$1/GRADIO.DAT" "ATTACH '"'"'$1/GRADIO.K07'"'"' AS k;
+            SELECT r.SENAL, r.C, r.NOMBRES, r.CALLE, r.POBLACION, r.RADIOCLUB, r.DR, r.CASILLA,
+            r.CIUDAD FROM k.entries e JOIN main.records r ON r.pos = e.pos ORDER BY e.k, e.pos;" >"$2"' \
+            sh "$dir/guide" "$target"
+        row "$t1" "$m1" "$T" "$M"
+    done
+    rm -f "$dir/listing.out" "$dir/scan.out"
 done
