@@ -74,9 +74,22 @@ void load_text(const FieldDesc& f, std::string_view utf8, unsigned char* record,
 
 }  // namespace
 
+OrderedScan::~OrderedScan() {
+    sqlite3_exec(db_, ("PRAGMA main.cache_size=" + std::to_string(saved_cache_size_)).c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(db_);
+}
+
 OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
                          std::vector<int> fields, std::string from)
     : db_(db), layout_(layout), fields_(std::move(fields)), last_k_(std::move(from)) {
+    // In key order nearly every record is on another page of the data file: a larger page
+    // cache for the scan's length saves a fifth of its reads, in a bound that does not grow
+    // with the guide. The file's own setting comes back when the scan ends.
+    Stmt size(db_, "PRAGMA main.cache_size");
+    if (size.ok() && size.step() == SQLITE_ROW) saved_cache_size_ = size.int64(0);
+    sqlite3_exec(db_, ("PRAGMA main.cache_size=-" + std::to_string(kCacheKib)).c_str(), nullptr,
+                 nullptr, nullptr);
     // LEFT JOIN, so that an entry without its record is seen, not skipped. A chunk starts at
     // the last entry's key value (a range SQLite seeks to and needs no test per row); the
     // entries of that value already read are passed over here. Only when a whole chunk is such

@@ -29,12 +29,19 @@ class OrderedScan {
     // entry whose record is missing).
     int next(unsigned char* record, std::int32_t& pos, Status& status);
 
+    // Gives the data file back its page cache.
+    ~OrderedScan();
+    OrderedScan(const OrderedScan&) = delete;
+    OrderedScan& operator=(const OrderedScan&) = delete;
+
   private:
     // Reads the next chunk: from the last entry's key value, or with `after_entry` strictly
     // after the last entry.
     bool fill(Status& status, bool after_entry);
 
     static constexpr int kChunk = 1024;
+    static constexpr int kCacheKib = 16384;  // the data file's page cache while scanning
+    std::int64_t saved_cache_size_ = -2000;  // SQLite's default
     sqlite3* db_;
     const FileLayout& layout_;
     std::vector<int> fields_;
