@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "runtime/isam/bulk.h"
+#include "runtime/isam/fixture.h"
+#include "runtime/isam/folder_lock.h"
 #include "tests/isam/fault_vfs.h"
 #include "tests/isam/test_file.h"
 
@@ -156,6 +161,54 @@ TEST_P(FaultInjection, EveryOperationOfOneWrite) {
         ASSERT_TRUE(code == faultvfs::kFaultExit || code == 0) << "child ended with " << code;
         verify(dir.path(), n, code == 0);
     }
+}
+
+// A new file set made whole or not at all: an I/O error at any write, sync, truncate or delete
+// of its creation (the data file, its keys, and the search index, filled beside the data file
+// as it is written) leaves nothing behind, and a creation reported a success leaves a sound set.
+TEST(CreateFault, AnIoErrorAnywhereInACreationLeavesNothingBehind) {
+    faultvfs::set_real_sync(false);
+    faultvfs::install();
+    std::vector<std::string> images;  // enough records for several of the index's hand-overs
+    char name[8];
+    for (int i = 0; i < 1500; ++i) {
+        std::snprintf(name, sizeof name, "R%04d", i);
+        images.push_back(rt::record_image(rec(name, "G" + std::to_string(i % 7))));
+    }
+    auto leftovers = [](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (!rt::is_folder_lock_file(e.path().filename().string()))
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    int total = 0;
+    {
+        rt::TempDir dir;
+        faultvfs::arm(Mode::Count, 0);
+        ASSERT_TRUE(rt::create_file(layout(), dir.path(), images).ok());
+        total = faultvfs::count();
+        faultvfs::disarm();
+    }
+    ASSERT_GT(total, 20);
+    const int step = std::max(1, total / 60);
+    for (int n = 1; n <= total; n += step) {
+        SCOPED_TRACE("fault at operation " + std::to_string(n) + " of " + std::to_string(total));
+        rt::TempDir dir;
+        faultvfs::arm(Mode::IoError, n);
+        const rt::Status s = rt::create_file(layout(), dir.path(), images);
+        faultvfs::disarm();
+        if (s.ok()) {
+            const rt::CheckResult check = rt::check_file(layout(), dir.path());
+            EXPECT_TRUE(check.consistent())
+                << check.status.detail << (check.problems.empty() ? "" : check.problems[0]);
+        } else {
+            EXPECT_FALSE(s.text.empty());
+            EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+        }
+    }
+    faultvfs::uninstall();
+    faultvfs::set_real_sync(true);
 }
 
 std::string name_of(const ::testing::TestParamInfo<std::tuple<Op, Mode>>& info) {
