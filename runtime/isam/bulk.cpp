@@ -126,10 +126,9 @@ class TagMap {
 };
 
 // Writes the data file at `path` (absent before) with the records, in one transaction, noting
-// each record's tag in `tags` and handing each to the search index of `keys` when the layout
-// has one.
+// each record's tag in `tags`.
 Status write_data_file(const FileLayout& layout, const fs::path& path,
-                       const TaggedRecordSource& source, TagMap& tags, isam::KeyFileSet& keys) {
+                       const TaggedRecordSource& source, TagMap& tags) {
     Db db;
     int rc = db.open(path.string(), false, true);
     if (rc != SQLITE_OK) return isam::sqlite_status(rc, nullptr, path.filename().string());
@@ -148,9 +147,7 @@ Status write_data_file(const FileLayout& layout, const fs::path& path,
         rc = ins.step();
         ins.reset();
         if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db.get(), path.filename().string());
-        const std::int64_t pos = sqlite3_last_insert_rowid(db.get());
-        s = tags.note(pos, tag);
-        if (s.ok() && layout.search != nullptr) s = keys.index_record(pos, bytes);
+        s = tags.note(sqlite3_last_insert_rowid(db.get()), tag);
         if (!s.ok()) return s;
     }
     ins = Stmt();
@@ -243,8 +240,7 @@ Status create_file(const FileLayout& layout, const std::filesystem::path& dir,
         isam::KeyFileSet keys(layout, dir, suffix);
         TagMap tags;
         s = keys.create();
-        if (s.ok() && layout.search != nullptr) s = keys.index_as_written();
-        if (s.ok()) s = write_data_file(layout, data, records, tags, keys);
+        if (s.ok()) s = write_data_file(layout, data, records, tags);
         if (s.ok()) s = write_key_files(layout, data, keys, tags, options.on_duplicate);
         if (s.ok()) s = keys.install();
     }

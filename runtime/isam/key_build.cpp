@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -205,75 +202,6 @@ Status build_index(const FileLayout& layout, const std::filesystem::path& path,
 
 }  // namespace
 
-// The search index filled by a thread of its own from rows the writer of the data file hands over
-// in chunks; a few chunks wait at most, so memory stays bounded and a writer faster than the
-// index waits for it.
-struct KeyFileSet::StreamedIndex {
-    struct Row {
-        std::int64_t pos;
-        std::string k, folded;
-    };
-    static constexpr std::size_t kChunk = 512, kWaiting = 8;
-
-    explicit StreamedIndex(const FileLayout& layout) : builder(layout) {}
-
-    // Hands the rows so far over; the index's failure, if any.
-    Status hand_over() {
-        std::unique_lock lock(mu);
-        room.wait(lock, [&] { return chunks.size() < kWaiting || !failure.ok(); });
-        if (!failure.ok()) return failure;
-        chunks.push_back(std::move(filling));
-        filling.clear();
-        ready.notify_one();
-        return {};
-    }
-    void run() {
-        for (;;) {
-            std::vector<Row> rows;
-            {
-                std::unique_lock lock(mu);
-                ready.wait(lock, [&] { return !chunks.empty() || closed; });
-                if (chunks.empty()) return;
-                rows = std::move(chunks.front());
-                chunks.pop_front();
-                room.notify_one();
-            }
-            for (const Row& r : rows) {
-                Status s = abandoned ? make_status(err::kIoError, "search index abandoned")
-                                     : builder.add(r.pos, r.k, r.folded);
-                if (s.ok()) continue;
-                std::lock_guard lock(mu);
-                failure = s;
-                chunks.clear();
-                room.notify_all();
-                return;
-            }
-        }
-    }
-    // No more rows: waits for the thread to put in those handed over; its failure, if any.
-    Status close() {
-        Status s;
-        if (!filling.empty() && !abandoned) s = hand_over();
-        {
-            std::lock_guard lock(mu);
-            closed = true;
-            ready.notify_one();
-        }
-        if (worker.joinable()) worker.join();
-        return s.ok() ? failure : s;
-    }
-
-    SearchFileBuilder builder;
-    std::vector<Row> filling;  // the writer's side
-    std::mutex mu;
-    std::condition_variable ready, room;
-    std::deque<std::vector<Row>> chunks;
-    bool closed = false;
-    std::atomic<bool> abandoned{false};
-    Status failure;
-    std::thread worker;
-};
-
 KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix)
     : layout_(layout), dir_(std::move(dir)), suffix_(std::move(name_suffix)) {
     for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
@@ -285,32 +213,6 @@ KeyFileSet::KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std:
     if (layout.search != nullptr) {
         index_temp_ = temp_path_for(staged_path(search_file_path(layout, dir_), suffix_));
     }
-}
-
-KeyFileSet::~KeyFileSet() {
-    if (streamed_) {
-        streamed_->abandoned = true;
-        streamed_->close();
-    }
-    discard();
-}
-
-Status KeyFileSet::index_as_written() {
-    if (index_temp_.empty()) return make_status(err::kIoError, "search index: none in the layout");
-    streamed_ = std::make_unique<StreamedIndex>(layout_);
-    Status s = streamed_->builder.create(index_temp_);
-    if (!s.ok()) {
-        streamed_.reset();
-        return s;
-    }
-    streamed_->worker = std::thread([this] { streamed_->run(); });
-    return {};
-}
-
-Status KeyFileSet::index_record(std::int64_t pos, const unsigned char* record) {
-    StreamedIndex& x = *streamed_;
-    x.filling.push_back({pos, order_bytes(layout_, record), folded_text(layout_, record)});
-    return x.filling.size() < StreamedIndex::kChunk ? Status{} : x.hand_over();
 }
 
 void KeyFileSet::index_from(std::filesystem::path data_path, const DataMeta& meta) {
@@ -348,14 +250,8 @@ Status KeyFileSet::finish(const std::function<Status(KeyFileBuilder&)>& finish) 
     // longest by far, so it is started first and the keys share the other threads beside it.
     const std::size_t first_key = n - keys;
     run_in_parallel(n, [&](std::size_t i) {
-        if (i >= first_key) {
-            results[i] = finish(*builders_[i - first_key]);
-        } else if (streamed_) {
-            results[i] = streamed_->close();
-            if (results[i].ok()) results[i] = streamed_->builder.finish(index_meta_);
-        } else {
-            results[i] = build_index(layout_, index_temp_, index_data_, index_meta_);
-        }
+        results[i] = i >= first_key ? finish(*builders_[i - first_key])
+                                    : build_index(layout_, index_temp_, index_data_, index_meta_);
     });
     if (first_key != 0) std::rotate(results.begin(), results.begin() + 1, results.end());
     for (const Status& r : results)

@@ -90,21 +90,13 @@ void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& task
 class KeyFileSet {
   public:
     KeyFileSet(const FileLayout& layout, std::filesystem::path dir, std::string name_suffix);
-    ~KeyFileSet();
+    ~KeyFileSet() { discard(); }
     KeyFileSet(const KeyFileSet&) = delete;
     KeyFileSet& operator=(const KeyFileSet&) = delete;
 
     // The data file the search index is built from, at finish(): read-only, kept from changing
-    // by the caller, its meta values `meta`. Needed when the layout has a search. After
-    // index_as_written(), only `meta` counts: the index already holds the records.
+    // by the caller, its meta values `meta`. Needed when the layout has a search.
     void index_from(std::filesystem::path data_path, const DataMeta& meta);
-    // Builds the search index from the records as the data file is written (index_record), in
-    // a thread of its own beside the writing, instead of reading the file back at finish(): the
-    // index is most of a new file's work. Only with a search in the layout.
-    Status index_as_written();
-    // The record just written at `pos`, for the index; a failure of the index's thread, so that
-    // the writing stops at once.
-    Status index_record(std::int64_t pos, const unsigned char* record);
     // Creates every key file, empty.
     Status create();
     // Runs `finish` on every builder and builds the search index (started first: it takes
@@ -126,8 +118,6 @@ class KeyFileSet {
     std::filesystem::path index_temp_;  // empty without a search
     std::filesystem::path index_data_;
     DataMeta index_meta_;
-    struct StreamedIndex;  // the index built as the data file is written
-    std::unique_ptr<StreamedIndex> streamed_;
     bool installed_ = false;
 };
 

@@ -72,78 +72,58 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
                           meta, detail);
 }
 
-Status SearchFileBuilder::create(const std::filesystem::path& path) {
-    path_ = path;
+Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
+                         const FileLayout& layout, const DataMeta& meta) {
     const std::string name = path.filename().string();
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    int rc = db_.open(path.string(), false, true);
+    Db db;
+    int rc = db.open(path.string(), false, true);
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, name);
-    // Not in use until renamed into place: no journal; synced once complete. The trigram index
-    // is built without merging its segments on the way and left unmerged (some twenty segments
-    // at 10^6 records): merging them into one would add a third to the build for about half a
-    // millisecond less per query. Built so, it needs no more than the default page cache.
-    rc = db_.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
-                  "BEGIN; INSERT INTO fts(fts, rank) VALUES('automerge', 0);");
-    if (rc != SQLITE_OK) return sqlite_status(rc, db_.get(), name);
-    ins_doc_ = Stmt(db_.get(), "INSERT INTO docs VALUES(?1, ?2, ?3)");
-    ins_fts_ = Stmt(db_.get(), "INSERT INTO fts(rowid, folded) VALUES(?1, ?2)");
-    for (Stmt* st : {&ins_doc_, &ins_fts_})
-        if (!st->ok()) return sqlite_status(st->rc(), db_.get(), name);
-    return {};
-}
-
-Status SearchFileBuilder::add(std::int64_t pos, std::string_view k, std::string_view folded) {
-    ins_doc_.bind(1, pos).bind_blob(2, k).bind_text(3, folded);
-    ins_fts_.bind(1, pos).bind_text(2, folded);
-    for (Stmt* st : {&ins_doc_, &ins_fts_}) {
-        const int rc = st->step();
-        st->reset();
-        if (rc != SQLITE_DONE) return sqlite_status(rc, db_.get(), path_.filename().string());
-    }
-    return {};
-}
-
-Status SearchFileBuilder::finish(const DataMeta& meta) {
-    const std::string name = path_.filename().string();
-    ins_doc_ = Stmt();
-    ins_fts_ = Stmt();
-    Stmt m(db_.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3)");
-    m.bind_text(1, search_definition(layout_)).bind(2, meta.data_id).bind(3, meta.counter);
-    int rc = m.step();
-    m = Stmt();
-    if (rc != SQLITE_DONE) return sqlite_status(rc, db_.get(), name);
-    // The order index is built once all rows are in: one sort instead of a tree grown row by
-    // row. It holds the text too, so a walk in result order reads it from consecutive pages
-    // instead of one row lookup each (a page of three common words at 10^6 records: about 5 ms
-    // instead of 20). Writes merge the trigram index's segments as they go again afterwards.
-    rc = db_.exec(
-        "CREATE INDEX docs_order ON docs(k, pos, folded);"
-        "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
-        "COMMIT;");
-    if (rc != SQLITE_OK) return sqlite_status(rc, db_.get(), name);
-    db_.close();
-    return sync_path(path_);
-}
-
-Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
-                         const FileLayout& layout, const DataMeta& meta) {
-    SearchFileBuilder out(layout);
-    Status s = out.create(path);
-    if (!s.ok()) return s;
+    // Not in use until renamed into place: no journal; synced once complete.
+    rc = db.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
+                 "BEGIN;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
     const FileLayout part = index_fields(layout);
     Stmt sel(data_db, select_index_fields(part));
     if (!sel.ok()) return sqlite_status(sel.rc(), data_db, "data file");
+    Stmt ins(db.get(), "INSERT INTO docs VALUES(?1, ?2, ?3)");
+    if (!ins.ok()) return sqlite_status(ins.rc(), db.get(), name);
     std::vector<unsigned char> record(layout.record_size, ' ');
-    int rc;
     while ((rc = sel.step()) == SQLITE_ROW) {
         load_fields(sel, part, record.data(), 1);
-        s = out.add(sel.int64(0), order_bytes(layout, record.data()),
-                    folded_text(layout, record.data()));
-        if (!s.ok()) return s;
+        ins.bind(1, sel.int64(0))
+            .bind_blob(2, order_bytes(layout, record.data()))
+            .bind_text(3, folded_text(layout, record.data()));
+        int irc = ins.step();
+        ins.reset();
+        if (irc != SQLITE_DONE) return sqlite_status(irc, db.get(), name);
     }
     if (rc != SQLITE_DONE) return sqlite_status(rc, data_db, "data file");
-    return out.finish(meta);
+    Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3)");
+    m.bind_text(1, search_definition(layout)).bind(2, meta.data_id).bind(3, meta.counter);
+    rc = m.step();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
+    // The order index and the trigram index are built once all rows are in: a sort each,
+    // instead of a tree grown row by row. The order index holds the text too, so a walk in
+    // result order reads it from consecutive pages instead of one row lookup each (a page of
+    // three common words at 10^6 records: about 5 ms instead of 20). The trigram index is built
+    // without merging its segments on the way and left unmerged (some twenty segments at 10^6
+    // records): merging them into one would add a third to the build for about half a
+    // millisecond less per query. Built so, it needs no more than the default page cache.
+    // Writes merge as they go again afterwards.
+    rc = db.exec(
+        "CREATE INDEX docs_order ON docs(k, pos, folded);"
+        "INSERT INTO fts(fts, rank) VALUES('automerge', 0);"
+        "INSERT INTO fts(fts) VALUES('rebuild');"
+        "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
+        "COMMIT;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
+    sel = Stmt();
+    ins = Stmt();
+    m = Stmt();
+    db.close();
+    return sync_path(path);
 }
 
 void compare_search(sqlite3* db, const FileLayout& layout, const std::string& schema,

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "runtime/isam/bulk.h"
@@ -40,29 +39,6 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
 // it. Records are read in position order, one at a time.
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
                          const FileLayout& layout, const DataMeta& meta);
-
-// A search index file in the making at a path of its own, filled a record at a time (in
-// position order) and completed once: what write_search_file() does from a data file, for
-// records that come as they are written.
-class SearchFileBuilder {
-  public:
-    explicit SearchFileBuilder(const FileLayout& layout) : layout_(layout) {}
-    SearchFileBuilder(const SearchFileBuilder&) = delete;
-    SearchFileBuilder& operator=(const SearchFileBuilder&) = delete;
-
-    // Creates the empty index at `path`, replacing any file there.
-    Status create(const std::filesystem::path& path);
-    // The row of the record at `pos`: its order_bytes() and folded_text().
-    Status add(std::int64_t pos, std::string_view k, std::string_view folded);
-    // Stamps the index with the data file's `meta`, builds its order index, syncs and closes.
-    Status finish(const DataMeta& meta);
-
-  private:
-    const FileLayout& layout_;
-    std::filesystem::path path_;
-    Db db_;
-    Stmt ins_doc_, ins_fts_;
-};
 
 // Adds to `problems` each way the rows of the index attached as `schema` differ from what the
 // data file implies (rows missing, extra or different).
