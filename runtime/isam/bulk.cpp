@@ -296,14 +296,17 @@ Status install_staged(std::span<const FileLayout* const> layouts, const std::fil
 
 namespace {
 
-// The layout a pass reads through: the fields named, at their places in the record.
-FileLayout read_layout(const FileLayout& layout, Fields fields) {
-    if (fields.empty()) return layout;
-    FileLayout part = layout;
-    std::erase_if(part.fields, [&](const FieldDesc& f) {
-        return std::find(fields.begin(), fields.end(), f.name) == fields.end();
+// Opens the data file for a whole-file pass; `layout`: the one the pass reads through (the fields
+// named, at their places in the record).
+Status open_pass(Db& db, const FileLayout& full, const fs::path& dir, Fields fields,
+                 FileLayout& layout) {
+    isam::DataMeta meta;
+    Status s = open_for_reading(db, full, dir, meta);
+    if (!s.ok()) return s;
+    layout = fields.empty() ? full : isam::part_layout(full, [&](std::size_t, const FieldDesc& f) {
+        return std::find(fields.begin(), fields.end(), f.name) != fields.end();
     });
-    return part;
+    return {};
 }
 
 // A record image with every field blank or zero: the image a pass of some fields loads into.
@@ -321,10 +324,8 @@ Status for_each_record(const FileLayout& full, const std::filesystem::path& dir,
                        const std::function<bool(std::int32_t pos, const void* record)>& visit,
                        Fields fields) {
     Db db;
-    isam::DataMeta meta;
-    Status s = open_for_reading(db, full, dir, meta);
-    if (!s.ok()) return s;
-    const FileLayout layout = read_layout(full, fields);
+    FileLayout layout;
+    if (Status s = open_pass(db, full, dir, fields, layout); !s.ok()) return s;
     Stmt st(db.get(), isam::select_sql(layout) + " ORDER BY pos");
     if (!st.ok()) return isam::sqlite_status(st.rc(), db.get());
     std::string record = blank_record(full);
@@ -380,10 +381,8 @@ Status for_each_record_sorted(
     const std::function<bool(std::string_view key, std::int32_t pos, const void* record)>& visit,
     Fields fields) {
     Db db;
-    isam::DataMeta meta;
-    Status s = open_for_reading(db, full, dir, meta);
-    if (!s.ok()) return s;
-    const FileLayout layout = read_layout(full, fields);
+    FileLayout layout;
+    if (Status s = open_pass(db, full, dir, fields, layout); !s.ok()) return s;
     auto* fn = new SortKeyFunction{&layout, &sort_key, blank_record(full), {}};
     int rc = sqlite3_create_function_v2(db.get(), "sort_key", -1, SQLITE_UTF8, fn,
                                         sort_key_function, nullptr, nullptr,

@@ -188,16 +188,21 @@ void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record
     }
 }
 
-FileLayout key_fields_layout(const FileLayout& layout) {
+FileLayout part_layout(const FileLayout& layout,
+                       const std::function<bool(std::size_t index, const FieldDesc&)>& keep) {
     FileLayout part;
     part.dos_name = layout.dos_name;
     part.record_size = layout.record_size;
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+        if (keep(i, layout.fields[i])) part.fields.push_back(layout.fields[i]);
+    return part;
+}
+
+FileLayout key_fields_layout(const FileLayout& layout) {
     std::vector<bool> used(layout.fields.size(), false);
     for (const KeyDesc& k : layout.keys)
         for (int c : k.components) used[static_cast<std::size_t>(c)] = true;
-    for (std::size_t i = 0; i < layout.fields.size(); ++i)
-        if (used[i]) part.fields.push_back(layout.fields[i]);
-    return part;
+    return part_layout(layout, [&](std::size_t i, const FieldDesc&) { return used[i]; });
 }
 
 Status create_data_schema(sqlite3* db, const FileLayout& layout, std::int64_t data_id) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,11 @@ void load_fields(const Stmt& st, const FileLayout& layout, unsigned char* record
 void load_text_field(const FieldDesc& f, std::string_view utf8, unsigned char* record,
                      std::string& scratch);
 void load_int_field(const FieldDesc& f, std::int64_t value, unsigned char* record);
-// The layout with only the fields some key is made of, each at its place in the record: a pass
-// that reads through it loads those fields and leaves the rest of the record image as it was.
+// The layout with only the fields `keep` chooses, each at its place in the record: a pass that
+// reads through it loads those fields and leaves the rest of the record image as it was.
+FileLayout part_layout(const FileLayout& layout,
+                       const std::function<bool(std::size_t index, const FieldDesc&)>& keep);
+// part_layout() of the fields some key is made of.
 FileLayout key_fields_layout(const FileLayout& layout);
 
 // --- The data file ---
