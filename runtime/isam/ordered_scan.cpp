@@ -75,9 +75,10 @@ void load_text(const FieldDesc& f, std::string_view utf8, unsigned char* record,
 }  // namespace
 
 OrderedScan::~OrderedScan() {
+    // Lowering the limit frees the data file's pages above it; the key files' caches (a list's,
+    // say) stay as they were.
     sqlite3_exec(db_, ("PRAGMA main.cache_size=" + std::to_string(saved_cache_size_)).c_str(),
                  nullptr, nullptr, nullptr);
-    sqlite3_db_release_memory(db_);
 }
 
 OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,

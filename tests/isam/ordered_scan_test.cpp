@@ -103,6 +103,23 @@ TEST(OrderedScan, EntryWithoutItsRecordIsAnErrorNotASkip) {
     EXPECT_LT(read, 30);
 }
 
+// A listing between two looks at a list: the scan's larger cache for the data file is given
+// back when it ends, and the list's key cache is left as it was.
+TEST(OrderedScan, LeavesTheKeyCacheOfAListAsItWas) {
+    rt::TempDir tmp;
+    make_file(tmp.path(), many(3000));
+    Open f(tmp.path());
+    f.file.cache_on(KEY_GRP, 0.25);
+    f.file.set_start(KEY_GRP);
+    while (!f.file.eof()) f.file.next();
+    const std::int64_t listed = f.file.cache_bytes();
+    f.file.scan_start(KEY_NAME, false, {0});
+    int read = 0;
+    while (f.file.scan_next()) ++read;
+    EXPECT_EQ(read, 3000);
+    EXPECT_GE(f.file.cache_bytes(), listed);
+}
+
 TEST(OrderedScan, HoldsNoLockBetweenReadsAndGoesOnAfterAWrite) {
     rt::TempDir tmp;
     const auto records = many(3000);
