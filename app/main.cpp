@@ -13,10 +13,10 @@
 #include "product/version.h"
 #include "runtime/console/console.h"
 #include "runtime/console/terminal_console.h"
-#include "runtime/isam/engine.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/report/printer.h"
 #include "runtime/screen/window.h"
+#include "runtime/storage/engine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "runtime/core/text.h"
 #include "runtime/isam/indexed_file.h"
-#include "runtime/isam/layout.h"
+#include "runtime/storage/layout.h"
 
 using rt::Date;
 using rt::Int16;

@@ -16,7 +16,7 @@
 #include "runtime/console/keys.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/text.h"
-#include "runtime/isam/text_search.h"
+#include "runtime/textindex/text_search.h"
 #include "runtime/screen/window.h"
 #include "search/search.h"
 

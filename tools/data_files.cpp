@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "runtime/core/visible.h"
+#include "runtime/fileset/install.h"
 #include "runtime/isam/indexed_file.h"
-#include "runtime/isam/install.h"
 #include "tools/options.h"
 
 namespace tools {

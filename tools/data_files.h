@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
-#include "runtime/isam/folder_lock.h"
+#include "runtime/bulk/bulk.h"
+#include "runtime/fileset/folder_lock.h"
 
 namespace tools {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "runtime/isam/install.h"
+#include "runtime/fileset/install.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/demo_data.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "runtime/isam/install.h"
+#include "runtime/fileset/install.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"

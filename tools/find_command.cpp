@@ -8,7 +8,7 @@
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
 #include "runtime/core/visible.h"
-#include "runtime/isam/text_search.h"
+#include "runtime/textindex/text_search.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 
 namespace tools {
 

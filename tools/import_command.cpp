@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "runtime/isam/install.h"
+#include "runtime/fileset/install.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/import_companions.h"

@@ -1,7 +1,7 @@
 #include "tools/import_companions.h"
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "tools/record_csv.h"
 
 namespace tools {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/isam/layout.h"
+#include "runtime/storage/layout.h"
 
 namespace tools {
 

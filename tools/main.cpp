@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/isam/engine.h"
+#include "runtime/storage/engine.h"
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {

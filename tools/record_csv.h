@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/isam/layout.h"
+#include "runtime/storage/layout.h"
 #include "tools/csv.h"
 
 namespace tools {

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
+#include "runtime/bulk/bulk.h"
 #include "runtime/core/cp850.h"
-#include "runtime/isam/bulk.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/isam/guide_data.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "runtime/isam/indexed_file.h"
 

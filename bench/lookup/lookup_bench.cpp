@@ -21,10 +21,10 @@
 
 #include "data/records.h"
 #include "lookup/lookups.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/scripted_console.h"
 #include "runtime/core/clock.h"
-#include "runtime/isam/bulk.h"
 #include "runtime/isam/indexed_file.h"
 #include "tools/demo_data.h"
 

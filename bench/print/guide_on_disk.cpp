@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 
 namespace bench_print {
 

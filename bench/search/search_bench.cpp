@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "bench/isam/guide_data.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/core/cp850.h"
-#include "runtime/isam/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "runtime/isam/indexed_file.h"
-#include "runtime/isam/text_search.h"
+#include "runtime/textindex/text_search.h"
 
 namespace {
 

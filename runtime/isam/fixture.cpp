@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 
 namespace rt {
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/isam/layout.h"
+#include "runtime/storage/layout.h"
 
 namespace rt {
 

@@ -1,18 +1,21 @@
 // The indexed-file service: fixed-length records in a data file, one key file per key.
 //
 // Storage: the data file is an SQLite database (table `records`, one typed column per field,
-// `pos` the record position); each key file is an SQLite database of (key bytes, position).
-// Every add, rewrite and delete is one transaction over the data file and all its key files.
+// `pos` the record position; data_file.h); each key file is an SQLite database of (key bytes,
+// position); the search index is one more member of the set (index_file.h). Every add, rewrite
+// and delete is one transaction over the data file and all its members.
 //
 // Errors are values: every operation sets error_number()/error_text() (0 and "" on success) and
 // none throws. The cursor is a key value plus record position, so writes never invalidate it.
 //
-// Reads share one read transaction, held from the first read until the next write or close():
-// other programs may read the files meanwhile, but their writes wait (single-user use).
+// Each reading operation runs in a read transaction of its own, unless held reads are on (see
+// hold_reads()); other programs' writes go through between operations.
 //
-// Key order: key bytes are the components' bytes one after the other with a-z upper-cased,
-// compared byte by byte; equal keys follow in record-position order; a record whose components
-// are all blank (texts all blanks, numbers 0) is left out of that key.
+// Key order: as keys.h states it (key bytes compared byte by byte, then record position; a
+// record whose components are all blank is left out of that key).
+//
+// The parts of the implementation (the cursor, the opened files, held reads, writes) are in
+// file_impl.h.
 #pragma once
 
 #include <cstdint>
@@ -22,44 +25,18 @@
 #include <string>
 #include <vector>
 
-#include "runtime/isam/bulk.h"
-#include "runtime/isam/layout.h"
-
-struct sqlite3;
+#include "runtime/storage/layout.h"
+#include "runtime/storage/status.h"
+#include "runtime/textindex/searched_file.h"
 
 namespace rt {
-
-// Error numbers the screens test or show; other failures use numbers of the service's own.
-namespace err {
-constexpr int kFileNotFound = 2;         // "FILE NOT FOUND"
-constexpr int kAccessDenied = 5;         // "ACCESS DENIED"
-constexpr int kNoCurrentRecord = 30;     // "NO CURRENT RECORD"
-constexpr int kRecordNotAvailable = 33;  // "RECORD NOT AVAILABLE" (read past either end)
-constexpr int kRecordNotFound = 35;      // "RECORD NOT FOUND" (no record at that position)
-constexpr int kInvalidKeyFile = 38;      // "INVALID KEY FILE"
-constexpr int kInvalidDataFile = 39;     // "INVALID DATA FILE" (not a data file of this layout)
-constexpr int kDuplicateKey = 40;        // "CREATES DUPLICATE KEY"
-constexpr int kFileNotOpen = 41;         // "FILE NOT OPEN"
-constexpr int kBadKeyNumber = 42;        // "INVALID KEY NUMBER"
-constexpr int kRebuildKeys = 46;         // "KEY FILE MUST BE REBUILT"
-constexpr int kFileExists = 80;          // "FILE ALREADY EXISTS" (whole-file create)
-constexpr int kIoError = 90;             // "DISK ERROR" (the system's reason in error_detail())
-constexpr int kDiskFull = 91;            // "DISK FULL"
-constexpr int kFileLocked = 92;          // "FILE IN USE" (locked by another program)
-constexpr int kDamagedFile = 93;         // "FILE DAMAGED" (fails its integrity check)
-constexpr int kUndoPending = 94;         // "UNDO PENDING" (an interrupted write that cannot be
-                                         // rolled back: the folder or file cannot be written)
-constexpr int kNotAFile = 95;            // "NOT A FILE" (a folder or device in the file's place)
-constexpr int kPathTooLong = 96;         // "PATH TOO LONG" (longer than SQLite takes)
-constexpr int kFileReplaced = 97;        // "FILE REPLACED" (by another program, while open)
-}  // namespace err
 
 class IndexedFile;
 // The last failure of `file` in words for the user: its name, the folder it is in, and the
 // detail of the error.
 std::string describe_failure(const IndexedFile& file);
 
-class IndexedFile {
+class IndexedFile final : public SearchedFile {
   public:
     // `buffer` is the shared record buffer (layout.record_size bytes) that reads fill and writes
     // take; it must outlive this object. Nothing is opened yet.
@@ -68,7 +45,7 @@ class IndexedFile {
     IndexedFile(const IndexedFile&) = delete;
     IndexedFile& operator=(const IndexedFile&) = delete;
 
-    const FileLayout& layout() const;
+    const FileLayout& layout() const override;
     // The DOS name the file was declared with ("GRADIO.DAT").
     const std::string& name() const;
     // Folder of the data and key files; the current directory unless set before open().
@@ -175,9 +152,10 @@ class IndexedFile {
 
     // Runs `read` as one of the file's reads (the file open with usable key files and search
     // index, inside a read transaction as other reads take it) with the connection and the schema
-    // the search index is attached as; its outcome becomes the file's error. 42 when the layout
-    // has no search. For the service's own search (text_search.h).
-    void search_read(const std::function<Status(sqlite3* db, const std::string& schema)>& read);
+    // the search index is attached as; its outcome becomes the file's error and is returned. 42
+    // when the layout has no search. For the search engine (text_search.h).
+    Status search_read(
+        const std::function<Status(sqlite3* db, const std::string& schema)>& read) override;
 
     // Implementation detail; public so the service's own tools can reach it.
     struct Impl;

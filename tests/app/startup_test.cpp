@@ -17,10 +17,10 @@
 
 #include "app/app.h"
 #include "data/records.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/scripted_console.h"
-#include "runtime/isam/bulk.h"
-#include "runtime/isam/folder_lock.h"
+#include "runtime/fileset/folder_lock.h"
 #include "tests/app/data_folder.h"
 #include "tests/app/doubles.h"
 #include "tests/support/screen_test.h"

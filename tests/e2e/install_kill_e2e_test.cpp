@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "tests/e2e/tmux_harness.h"
 #include "tests/tools/tool_run.h"
 

@@ -1,12 +1,12 @@
 // Whole-file create, staging, export iteration, check and rebuild.
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 
-#include "runtime/isam/folder_lock.h"
+#include "runtime/fileset/folder_lock.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "tests/isam/test_file.h"
 
 namespace isam_test {

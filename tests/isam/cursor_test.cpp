@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
+#include "runtime/fileset/folder_lock.h"
 #include "runtime/isam/fixture.h"
-#include "runtime/isam/folder_lock.h"
 #include "tests/isam/fault_vfs.h"
 #include "tests/isam/test_file.h"
 

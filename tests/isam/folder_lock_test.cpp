@@ -1,6 +1,6 @@
 // The folder's advisory locks between objects and between real processes, and the names of
 // temporaries.
-#include "runtime/isam/folder_lock.h"
+#include "runtime/fileset/folder_lock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

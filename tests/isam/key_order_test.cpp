@@ -2,7 +2,7 @@
 // equal keys by position, unique keys refusing duplicates.
 #include <gtest/gtest.h>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
 

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/isam/bulk.h"
-#include "runtime/isam/folder_lock.h"
+#include "runtime/bulk/bulk.h"
+#include "runtime/fileset/folder_lock.h"
 #include "tests/isam/test_file.h"
 #include "tests/support/case_name.h"
 

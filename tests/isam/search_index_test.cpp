@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "tests/isam/test_file.h"
 
 namespace isam_test {

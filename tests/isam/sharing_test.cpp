@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "runtime/isam/bulk.h"
-#include "runtime/isam/folder_lock.h"
+#include "runtime/bulk/bulk.h"
+#include "runtime/fileset/folder_lock.h"
 #include "tests/isam/test_file.h"
 
 namespace isam_test {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 
 namespace isam_test {
 

@@ -12,7 +12,7 @@
 #include "runtime/core/text.h"
 #include "runtime/isam/fixture.h"
 #include "runtime/isam/indexed_file.h"
-#include "runtime/isam/layout.h"
+#include "runtime/storage/layout.h"
 
 namespace isam_test {
 

@@ -1,6 +1,6 @@
 // The search over the index: the same records, count and order whichever way a page is found,
 // paging both ways from any place, and words that look like query syntax taken as text.
-#include "runtime/isam/text_search.h"
+#include "runtime/textindex/text_search.h"
 
 #include <gtest/gtest.h>
 

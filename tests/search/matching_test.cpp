@@ -7,7 +7,7 @@
 #include "data/search_fold.h"
 #include "runtime/core/cp850.h"
 #include "runtime/isam/fixture.h"
-#include "runtime/isam/text_search.h"
+#include "runtime/textindex/text_search.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "tests/tools/tool_run.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "tests/tools/tool_run.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "runtime/bulk/bulk.h"
 #include "runtime/core/date.h"
-#include "runtime/isam/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "tests/tools/tool_run.h"
 #include "tools/demo_data.h"

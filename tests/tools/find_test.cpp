@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/records.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/core/cp850.h"
-#include "runtime/isam/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "tests/tools/tool_run.h"
 

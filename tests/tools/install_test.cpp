@@ -1,7 +1,7 @@
 // import --replace cut short at every step of its install, by a kill or by a failing step, and
 // the recovery of the leftovers that builders killed midway leave: afterwards the folder holds
 // either every old file or every new one, and nothing else.
-#include "runtime/isam/install.h"
+#include "runtime/fileset/install.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "runtime/isam/indexed_file.h"
 #include "tests/tools/tool_run.h"

@@ -10,7 +10,7 @@
 #include <future>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
 #include "tests/tools/tool_run.h"
 

@@ -7,8 +7,8 @@
 
 #include "data/records.h"
 #include "product/version.h"
+#include "runtime/fileset/folder_lock.h"
 #include "runtime/isam/fixture.h"
-#include "runtime/isam/folder_lock.h"
 #include "tests/tools/tool_run.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"

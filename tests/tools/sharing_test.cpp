@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/isam/bulk.h"
+#include "runtime/bulk/bulk.h"
+#include "runtime/fileset/folder_lock.h"
 #include "runtime/isam/fixture.h"
-#include "runtime/isam/folder_lock.h"
 #include "runtime/isam/indexed_file.h"
 #include "tests/tools/tool_run.h"
 #include "tools/data_files.h"

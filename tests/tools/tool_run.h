@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/fileset/folder_lock.h"
 #include "runtime/isam/fixture.h"
-#include "runtime/isam/folder_lock.h"
 #include "tools/commands.h"
 
 namespace tools_test {

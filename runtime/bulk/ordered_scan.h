@@ -1,0 +1,60 @@
+// An ordered scan for batch work: the records of one key in key order, read in chunks by one
+// statement that joins the key file's entries to the records and takes only the fields asked for.
+//
+// Invariants: no statement is left stepping between calls, so the scan holds no read
+// transaction (and no lock) while its caller works or waits; each chunk starts after the last
+// entry of the one before, so the scan goes on correctly past whatever changed meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/storage/layout.h"
+#include "runtime/storage/page_cache.h"
+#include "runtime/storage/sqlite_db.h"
+#include "runtime/storage/status.h"
+
+namespace rt::isam {
+
+class OrderedScan {
+  public:
+    // Entries of `entries` (a key file's table, "k7.entries") from the first whose key bytes
+    // are >= `from` (empty: from the first entry), with `fields` (indices into the layout's
+    // fields) read from the data file's records.
+    OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
+                std::vector<int> fields, std::string from);
+
+    // Puts the next record's fields into `record` (the others are left as they are) and its
+    // position into `pos`: 1. At the end: 0. On a failure: -1 with `status` set (46 for an
+    // entry whose record is missing).
+    int next(unsigned char* record, std::int32_t& pos, Status& status);
+
+    // Gives the data file back its page cache (cache_).
+    ~OrderedScan() = default;
+    OrderedScan(const OrderedScan&) = delete;
+    OrderedScan& operator=(const OrderedScan&) = delete;
+
+  private:
+    // Reads the next chunk: from the last entry's key value, or with `after_entry` strictly
+    // after the last entry.
+    bool fill(Status& status, bool after_entry);
+
+    static constexpr int kChunk = 1024;
+    static constexpr std::int64_t kCacheKib = 16384;  // the data file's page cache while scanning
+    sqlite3* db_;
+    const FileLayout& layout_;
+    std::vector<int> fields_;
+    Stmt at_value_, after_entry_;
+    std::string last_k_;
+    std::int32_t last_pos_ = 0;
+    bool started_ = false;             // a chunk has been read
+    bool complete_ = false;            // nothing follows the last chunk
+    std::vector<unsigned char> rows_;  // kChunk record images, only the scan's fields filled
+    std::vector<std::int32_t> pos_;
+    std::size_t count_ = 0, head_ = 0;
+    std::string scratch_;
+    CacheSize cache_;  // the data file's page cache, enlarged for the scan's length
+};
+
+}  // namespace rt::isam

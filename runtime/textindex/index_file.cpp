@@ -1,0 +1,272 @@
+// The search index file: schema, building, inspection, comparison and upkeep in writes.
+#include "runtime/textindex/index_file.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "runtime/core/text.h"
+#include "runtime/storage/file_sync.h"
+#include "runtime/storage/keys.h"
+#include "runtime/storage/record_columns.h"
+
+namespace rt::isam {
+namespace {
+
+// The fields a row of the index is made from: the order key's components and the searched
+// fields, each once, at their offsets in a full-size record image.
+FileLayout index_fields(const FileLayout& layout) {
+    FileLayout part;
+    part.record_size = layout.record_size;
+    std::vector<int> ids = layout.keys[layout.search->order_key - 1].components;
+    for (int f : layout.search->fields)
+        if (std::find(ids.begin(), ids.end(), f) == ids.end()) ids.push_back(f);
+    for (int f : ids) part.fields.push_back(layout.fields[f]);
+    return part;
+}
+
+std::string select_index_fields(const FileLayout& part) {
+    std::string cols = "pos";
+    for (const FieldDesc& f : part.fields) cols.append(",").append(sql_ident(f.name));
+    return "SELECT " + cols + " FROM main.records ORDER BY pos";
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE docs(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, folded TEXT NOT NULL);"
+    "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
+    " counter INTEGER NOT NULL);"
+    "CREATE VIRTUAL TABLE fts USING fts5(folded, content='docs', content_rowid='pos',"
+    " tokenize='trigram case_sensitive 1', detail=full);";
+
+}  // namespace
+
+std::string search_definition(const FileLayout& layout) {
+    const SearchDesc& s = *layout.search;
+    std::string d = "search;fold=" + s.fold_name + ";order=" + key_definition(layout, s.order_key);
+    for (int f : s.fields) d.append(";").append(layout.fields[f].name);
+    return d;
+}
+
+std::string folded_text(const FileLayout& layout, const unsigned char* record) {
+    std::string out;
+    for (int f : layout.search->fields) {
+        const FieldDesc& d = layout.fields[f];
+        std::string_view text =
+            trim_right({reinterpret_cast<const char*>(record + d.offset), d.size});
+        if (text.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += layout.search->fold(text);
+    }
+    return out;
+}
+
+std::string order_bytes(const FileLayout& layout, const unsigned char* record) {
+    std::string out;
+    key_bytes(layout, layout.search->order_key, record, out);
+    return out;
+}
+
+KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
+                                 const DataMeta& meta, std::string& detail) {
+    const std::string s = sql_ident(schema);
+    return inspect_member(db, schema, search_definition(layout),
+                          "SELECT d.pos, d.k, d.folded FROM " + s + ".docs d, " + s +
+                              ".fts f WHERE f.rowid = d.pos LIMIT 0",
+                          meta, detail);
+}
+
+Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
+                         const FileLayout& layout, const DataMeta& meta) {
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    Db db;
+    int rc = db.open(path.string(), false, true);
+    if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, name);
+    // Not in use until renamed into place: no journal; synced once complete.
+    rc = db.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
+                 "BEGIN;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
+    const FileLayout part = index_fields(layout);
+    Stmt sel(data_db, select_index_fields(part));
+    if (!sel.ok()) return sqlite_status(sel.rc(), data_db, "data file");
+    Stmt ins(db.get(), "INSERT INTO docs VALUES(?1, ?2, ?3)");
+    if (!ins.ok()) return sqlite_status(ins.rc(), db.get(), name);
+    std::vector<unsigned char> record(layout.record_size, ' ');
+    while ((rc = sel.step()) == SQLITE_ROW) {
+        load_fields(sel, part, record.data(), 1);
+        ins.bind(1, sel.int64(0))
+            .bind_blob(2, order_bytes(layout, record.data()))
+            .bind_text(3, folded_text(layout, record.data()));
+        int irc = ins.step();
+        ins.reset();
+        if (irc != SQLITE_DONE) return sqlite_status(irc, db.get(), name);
+    }
+    if (rc != SQLITE_DONE) return sqlite_status(rc, data_db, "data file");
+    Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3)");
+    m.bind_text(1, search_definition(layout)).bind(2, meta.data_id).bind(3, meta.counter);
+    rc = m.step();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
+    // The order index and the trigram index are built once all rows are in: a sort each,
+    // instead of a tree grown row by row. The order index holds the text too, so a walk in
+    // result order reads it from consecutive pages instead of one row lookup each (a page of
+    // three common words at 10^6 records: about 5 ms instead of 20). The trigram index is built
+    // without merging its segments on the way and left unmerged (some twenty segments at 10^6
+    // records): merging them into one would add a third to the build for about half a
+    // millisecond less per query. Built so, it needs no more than the default page cache.
+    // Writes merge as they go again afterwards.
+    rc = db.exec(
+        "CREATE INDEX docs_order ON docs(k, pos, folded);"
+        "INSERT INTO fts(fts, rank) VALUES('automerge', 0);"
+        "INSERT INTO fts(fts) VALUES('rebuild');"
+        "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
+        "COMMIT;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
+    sel = Stmt();
+    ins = Stmt();
+    m = Stmt();
+    db.close();
+    return sync_path(path);
+}
+
+void compare_search(sqlite3* db, const FileLayout& layout, const std::string& schema,
+                    const std::string& file, std::vector<std::string>& problems) {
+    const FileLayout part = index_fields(layout);
+    Stmt want(db, select_index_fields(part));
+    Stmt have(db, "SELECT pos, k, folded FROM " + sql_ident(schema) + ".docs ORDER BY pos");
+    if (!want.ok() || !have.ok()) {
+        problems.push_back(file + ": cannot be compared: " + sqlite3_errmsg(db));
+        return;
+    }
+    const std::size_t limit = 10;
+    std::size_t differ = 0;
+    auto note = [&](const std::string& what) {
+        if (++differ <= limit) problems.push_back(file + ": " + what);
+    };
+    std::vector<unsigned char> record(layout.record_size, ' ');
+    int wrc = want.step(), hrc = have.step();
+    while (wrc == SQLITE_ROW || hrc == SQLITE_ROW) {
+        std::int64_t wpos = wrc == SQLITE_ROW ? want.int64(0) : INT64_MAX;
+        std::int64_t hpos = hrc == SQLITE_ROW ? have.int64(0) : INT64_MAX;
+        if (wpos < hpos) {
+            note("record " + std::to_string(wpos) + " missing");
+            wrc = want.step();
+        } else if (hpos < wpos) {
+            note("extra row for record " + std::to_string(hpos));
+            hrc = have.step();
+        } else {
+            load_fields(want, part, record.data(), 1);
+            if (have.blob(1) != order_bytes(layout, record.data()) ||
+                have.text(2) != folded_text(layout, record.data()))
+                note("record " + std::to_string(wpos) + " indexed with other text");
+            wrc = want.step();
+            hrc = have.step();
+        }
+    }
+    if (wrc != SQLITE_DONE || hrc != SQLITE_DONE)
+        problems.push_back(file + ": unreadable: " + sqlite3_errmsg(db));
+    if (differ > limit)
+        problems.push_back(file + ": " + std::to_string(differ) + " differences in all");
+}
+
+void compare_trigrams(sqlite3* db, const std::string& schema, const std::string& file,
+                      std::vector<std::string>& problems) {
+    // FTS5's own comparison with its content table. It is run as a write, so an index that can
+    // only be read is compared by its rows alone. The write is rolled back, never committed: a
+    // commit would wait for every other reader of the index (the rest of the check, a program
+    // looking something up) and fail when they outlast the busy wait, though nothing changed.
+    const std::string s = sql_ident(schema);
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(
+            db, ("INSERT INTO " + s + ".fts(fts, rank) VALUES('integrity-check', 1)").c_str(),
+            nullptr, nullptr, nullptr);
+    }
+    const std::string why = sqlite3_errmsg(db);
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_READONLY) return;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        problems.push_back(file + ": trigram index not compared: another program is writing it");
+    else
+        problems.push_back(file + ": trigram index does not match its rows: " + why);
+}
+
+Status SearchWriter::prepare(sqlite3* db, const std::string& schema) {
+    if (ins_row_.ok()) return {};
+    const std::string s = sql_ident(schema);
+    ins_row_ = Stmt(db, "INSERT INTO " + s + ".docs VALUES(?1, ?2, ?3)");
+    del_row_ = Stmt(db, "DELETE FROM " + s + ".docs WHERE pos=?1");
+    upd_key_ = Stmt(db, "UPDATE " + s + ".docs SET k=?2, folded=?3 WHERE pos=?1");
+    ins_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(rowid, folded) VALUES(?1, ?2)");
+    // The trigram entries are removed with the text they were made from, as stored.
+    del_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(fts, rowid, folded) SELECT 'delete', pos, " +
+                            "folded FROM " + s + ".docs WHERE pos=?1");
+    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_}) {
+        if (!st->ok()) {
+            Status e = sqlite_status(st->rc(), db, schema);
+            finalize();
+            return e;
+        }
+    }
+    return {};
+}
+
+Status SearchWriter::run(Stmt& st, sqlite3* db) {
+    int rc = st.step();
+    st.reset();
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? Status{} : sqlite_status(rc, db);
+}
+
+Status SearchWriter::insert(sqlite3* db, const FileLayout& layout, const std::string& schema,
+                            std::int32_t pos, const unsigned char* record) {
+    Status s = prepare(db, schema);
+    if (!s.ok()) return s;
+    const std::string text = folded_text(layout, record);
+    ins_row_.bind(1, pos).bind_blob(2, order_bytes(layout, record)).bind_text(3, text);
+    s = run(ins_row_, db);
+    if (!s.ok()) return s;
+    ins_fts_.bind(1, pos).bind_text(2, text);
+    return run(ins_fts_, db);
+}
+
+Status SearchWriter::remove(sqlite3* db, const FileLayout&, const std::string& schema,
+                            std::int32_t pos, const unsigned char*) {
+    Status s = prepare(db, schema);
+    if (!s.ok()) return s;
+    del_fts_.bind(1, pos);
+    s = run(del_fts_, db);
+    if (!s.ok()) return s;
+    del_row_.bind(1, pos);
+    return run(del_row_, db);
+}
+
+Status SearchWriter::replace(sqlite3* db, const FileLayout& layout, const std::string& schema,
+                             std::int32_t pos, const unsigned char* old_record,
+                             const unsigned char* record) {
+    const std::string old_text = folded_text(layout, old_record);
+    const std::string text = folded_text(layout, record);
+    const std::string old_k = order_bytes(layout, old_record);
+    const std::string k = order_bytes(layout, record);
+    if (old_text == text && old_k == k) return {};
+    Status s = prepare(db, schema);
+    if (!s.ok()) return s;
+    if (old_text != text) {
+        del_fts_.bind(1, pos);
+        s = run(del_fts_, db);
+        if (!s.ok()) return s;
+    }
+    upd_key_.bind(1, pos).bind_blob(2, k).bind_text(3, text);
+    s = run(upd_key_, db);
+    if (!s.ok() || old_text == text) return s;
+    ins_fts_.bind(1, pos).bind_text(2, text);
+    return run(ins_fts_, db);
+}
+
+void SearchWriter::finalize() {
+    ins_row_ = Stmt();
+    del_row_ = Stmt();
+    upd_key_ = Stmt();
+    ins_fts_ = Stmt();
+    del_fts_ = Stmt();
+}
+
+}  // namespace rt::isam
