@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/lookups.h"
 #include "print/printing.h"
 #include "runtime/console/keys.h"
@@ -75,7 +75,7 @@ void BASEDATOS() {
     // The update date is read once; every pass of the menu shows it again.
     FECHA.get(1);
     // F3 and Ctrl-F open the search window here and in the six look-ups.
-    lookup::GUIDE_SEARCH = TAB_TEXTO;
+    browse::GUIDE_SEARCH = TAB_TEXTO;
     rt::run_menu(
         main_menu(&MENU_CHOICE),
         {rt::calls(TAB_SEN), rt::calls(TAB_SUFIJO), rt::calls(TAB_NOM), rt::calls(TAB_APAT),

@@ -1,6 +1,6 @@
 // TAB_APAT: the guide by paternal surname (then maternal surname). The surnames are not shown.
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/guide_window.h"
 #include "lookup/lookups.h"
 
@@ -14,8 +14,8 @@ struct ApatRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<ApatRow> make_def() {
-    lookup::ListDef<ApatRow> d;
+browse::ListDef<ApatRow> make_def() {
+    browse::ListDef<ApatRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_APAT;
     d.window = lookup::guide_window(
@@ -30,7 +30,7 @@ lookup::ListDef<ApatRow> make_def() {
               .bar_width = 45,
               .columns = {{.col = 3, .width = 36, .color = 0x74},
                           {.col = 40, .width = 6, .color = 0x71}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 20, .width = 16, .color = 0x71, .receive = [](std::string_view s) {
             GRA.AP_PAT = s;
         }};
@@ -55,6 +55,6 @@ lookup::ListDef<ApatRow> make_def() {
 }  // namespace
 
 void TAB_APAT() {
-    static const lookup::ListDef<ApatRow> def = make_def();
-    lookup::browse(def);
+    static const browse::ListDef<ApatRow> def = make_def();
+    browse::browse(def);
 }

@@ -1,6 +1,6 @@
 // TAB_NOM: the guide by name.
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/guide_window.h"
 #include "lookup/lookups.h"
 
@@ -12,8 +12,8 @@ struct NomRow {
     Text<6> SENAL;
 };
 
-lookup::ListDef<NomRow> make_def() {
-    lookup::ListDef<NomRow> d;
+browse::ListDef<NomRow> make_def() {
+    browse::ListDef<NomRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_NOM;
     d.window = lookup::guide_window({.col = 16,
@@ -31,7 +31,7 @@ lookup::ListDef<NomRow> make_def() {
               .bar_col = 2,
               .bar_width = 46,
               .columns = {{.col = 3, .width = 36}, {.col = 41, .width = 6, .color = 0x79}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 13, .width = 36, .receive = [](std::string_view s) { GRA.NOMBRES = s; }};
     d.RECORD_TO_ROW = [](NomRow& r) {
         r.NOMBRES = GRA.NOMBRES;
@@ -49,6 +49,6 @@ lookup::ListDef<NomRow> make_def() {
 }  // namespace
 
 void TAB_NOM() {
-    static const lookup::ListDef<NomRow> def = make_def();
-    lookup::browse(def);
+    static const browse::ListDef<NomRow> def = make_def();
+    browse::browse(def);
 }

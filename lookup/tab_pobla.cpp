@@ -1,6 +1,6 @@
 // TAB_POBLA: the guide by commune (then name).
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/guide_window.h"
 #include "lookup/lookups.h"
 
@@ -13,8 +13,8 @@ struct PoblaRow {
     Text<6> SENAL;
 };
 
-lookup::ListDef<PoblaRow> make_def() {
-    lookup::ListDef<PoblaRow> d;
+browse::ListDef<PoblaRow> make_def() {
+    browse::ListDef<PoblaRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_POBLA;
     d.window = lookup::guide_window({.col = 8,
@@ -34,7 +34,7 @@ lookup::ListDef<PoblaRow> make_def() {
               .columns = {{.col = 3, .width = 17, .color = 0x37},
                           {.col = 22, .width = 36, .color = 0x3A},
                           {.col = 59, .width = 6, .color = 0x3F}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 22, .width = 17, .color = 0x37, .receive = [](std::string_view s) {
             GRA.POBLACION = s;
         }};
@@ -58,6 +58,6 @@ lookup::ListDef<PoblaRow> make_def() {
 }  // namespace
 
 void TAB_POBLA() {
-    static const lookup::ListDef<PoblaRow> def = make_def();
-    lookup::browse(def);
+    static const browse::ListDef<PoblaRow> def = make_def();
+    browse::browse(def);
 }

@@ -1,6 +1,6 @@
 // TAB_RADIOC: the guide by radio club (then call sign).
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/guide_window.h"
 #include "lookup/lookups.h"
 
@@ -13,8 +13,8 @@ struct RadiocRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<RadiocRow> make_def() {
-    lookup::ListDef<RadiocRow> d;
+browse::ListDef<RadiocRow> make_def() {
+    browse::ListDef<RadiocRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_RADIOCLU;
     d.window = lookup::guide_window(
@@ -30,7 +30,7 @@ lookup::ListDef<RadiocRow> make_def() {
               .columns = {{.col = 3, .width = 15},
                           {.col = 19, .width = 36, .color = 0x7E},
                           {.col = 56, .width = 6, .color = 0x74}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 26, .width = 15, .receive = [](std::string_view s) { GRA.RADIOCLUB = s; }};
     d.RECORD_TO_ROW = [](RadiocRow& r) {
         r.RADIOCLUB = GRA.RADIOCLUB;
@@ -52,6 +52,6 @@ lookup::ListDef<RadiocRow> make_def() {
 }  // namespace
 
 void TAB_RADIOC() {
-    static const lookup::ListDef<RadiocRow> def = make_def();
-    lookup::browse(def);
+    static const browse::ListDef<RadiocRow> def = make_def();
+    browse::browse(def);
 }

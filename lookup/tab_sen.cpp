@@ -1,6 +1,6 @@
 // TAB_SEN: the guide by call sign.
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/guide_window.h"
 #include "lookup/lookups.h"
 
@@ -12,8 +12,8 @@ struct SenRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<SenRow> make_def() {
-    lookup::ListDef<SenRow> d;
+browse::ListDef<SenRow> make_def() {
+    browse::ListDef<SenRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SENAL;
     d.window = lookup::guide_window({.col = 16, .width = 50, .color = 0x71},
@@ -27,7 +27,7 @@ lookup::ListDef<SenRow> make_def() {
               .bar_col = 2,
               .bar_width = 46,
               .columns = {{.col = 3, .width = 6}, {.col = 11, .width = 36}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 28, .width = 6, .color = 0x71, .receive = [](std::string_view s) {
             GRA.SENAL = s;
         }};
@@ -47,6 +47,6 @@ lookup::ListDef<SenRow> make_def() {
 }  // namespace
 
 void TAB_SEN() {
-    static const lookup::ListDef<SenRow> def = make_def();
-    lookup::browse(def);
+    static const browse::ListDef<SenRow> def = make_def();
+    browse::browse(def);
 }

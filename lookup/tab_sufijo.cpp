@@ -1,6 +1,6 @@
 // TAB_SUFIJO: the guide by suffix. Its window starts from the screen beneath (the main menu).
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/guide_window.h"
 #include "lookup/lookups.h"
 
@@ -13,8 +13,8 @@ struct SufijoRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<SufijoRow> make_def() {
-    lookup::ListDef<SufijoRow> d;
+browse::ListDef<SufijoRow> make_def() {
+    browse::ListDef<SufijoRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SUFIJO;
     d.window = lookup::guide_window({.col = 17, .width = 49, .color = 0x71, .cleared = false},
@@ -27,7 +27,7 @@ lookup::ListDef<SufijoRow> make_def() {
               .bar_col = 2,
               .bar_width = 45,
               .columns = {{.col = 3, .width = 6}, {.col = 10, .width = 36}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 18, .width = 3, .receive = [](std::string_view s) { GRA.SUFIJO = s; }};
     d.RECORD_TO_ROW = [](SufijoRow& r) {
         r.SUFIJO = GRA.SUFIJO;
@@ -46,6 +46,6 @@ lookup::ListDef<SufijoRow> make_def() {
 }  // namespace
 
 void TAB_SUFIJO() {
-    static const lookup::ListDef<SufijoRow> def = make_def();
-    lookup::browse(def);
+    static const browse::ListDef<SufijoRow> def = make_def();
+    browse::browse(def);
 }

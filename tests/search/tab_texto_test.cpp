@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "lookup/browse_list.h"
+#include "browse/browse_list.h"
 #include "lookup/lookups.h"
 #include "runtime/console/keys.h"
 #include "search/search.h"
@@ -240,14 +240,14 @@ TEST_F(TabTextoTest, EscAndCtrlEscCloseItGivingBackScreenBufferAndRequest) {
 class FromALookUp : public TabTextoTest, public ::testing::WithParamInterface<int> {
   protected:
     void TearDown() override {
-        lookup::GUIDE_SEARCH = nullptr;
+        browse::GUIDE_SEARCH = nullptr;
         TabTextoTest::TearDown();
     }
 };
 
 TEST_P(FromALookUp, EscBringsTheLookUpBackUnchanged) {
     guide(guide_of(30));
-    lookup::GUIDE_SEARCH = TAB_TEXTO;
+    browse::GUIDE_SEARCH = TAB_TEXTO;
     con.keys({k::Down, k::Down});
     rt::ScreenBuffer before;
     bool cursor = false;

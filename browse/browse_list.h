@@ -29,15 +29,15 @@
 //       Text<17> COMUNA;
 //   };
 //   void ESTCOMUNAS() {
-//       static const lookup::ListDef<ComunaRow> def = [] {
-//           lookup::ListDef<ComunaRow> d;
+//       static const browse::ListDef<ComunaRow> def = [] {
+//           browse::ListDef<ComunaRow> d;
 //           d.file = &ESTADIST;
 //           d.key = EST_KEY_COMUNA;
 //           d.window = {.row = 6, .col = 23, .rows = 20, .cols = 34, .color = 0x7E,
 //                       .from_beneath = true, .elements = {/* areas, frame, texts */}};
 //           d.list = {.row = 6, .rows = 13, .bar_col = 6, .bar_width = 19,
 //                     .columns = {{.col = 7, .width = 17}}};
-//           d.locator = lookup::LocatorSpec{.row = 4, .col = 15, .width = 17, .color = 0x71,
+//           d.locator = browse::LocatorSpec{.row = 4, .col = 15, .width = 17, .color = 0x71,
 //               .receive = [](std::string_view s) { EST.COMUNA = s; }};
 //           d.RECORD_TO_ROW = [](ComunaRow& r) { r.COMUNA = EST.COMUNA; };
 //           d.ROW_TO_KEY = [](const ComunaRow& r) { EST.COMUNA = r.COMUNA; };
@@ -48,7 +48,7 @@
 //           d.edits = d.reread_after_write = d.reposition_on_failed_read = true;
 //           return d;
 //       }();
-//       lookup::browse(def);
+//       browse::browse(def);
 //   }
 //
 // Model behaviour in short (the routines are members of BrowseList, named as the lists name
@@ -71,7 +71,7 @@
 #include "runtime/isam/indexed_file.h"
 #include "runtime/screen/window.h"
 
-namespace lookup {
+namespace browse {
 
 // Where the list rows are and what a row shows.
 struct ListLayout {
@@ -180,6 +180,6 @@ class BrowseList {
     rt::Window* window_ = nullptr;
 };
 
-}  // namespace lookup
+}  // namespace browse
 
-#include "lookup/browse_list_routines.h"
+#include "browse/browse_list_routines.h"
