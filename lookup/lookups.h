@@ -1,4 +1,4 @@
-// The six look-ups of the guide and the operator detail form.
+// The six look-ups of the guide.
 #pragma once
 
 void TAB_SEN();     // by call sign
@@ -7,4 +7,3 @@ void TAB_NOM();     // by name
 void TAB_APAT();    // by paternal surname
 void TAB_POBLA();   // by commune
 void TAB_RADIOC();  // by radio club
-void FORM_SEN();    // the operator detail form

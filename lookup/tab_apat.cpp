@@ -1,7 +1,8 @@
 // TAB_APAT: the guide by paternal surname (then maternal surname). The surnames are not shown.
 #include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -18,11 +19,11 @@ browse::ListDef<ApatRow> make_def() {
     browse::ListDef<ApatRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_APAT;
-    d.window = lookup::guide_window(
+    d.window = guide::guide_window(
         {.col = 17, .width = 49, .color = 0x76, .shadow_right = 0x01, .shadow_bottom = 0x01},
         {
             rt::text(2, 3, "BUSCAR APELLIDO:", 0x71),
-            lookup::guide_footer(17, 0x74),
+            guide::guide_footer(17, 0x74),
         });
     d.list = {.row = 4,
               .rows = 13,

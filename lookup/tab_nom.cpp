@@ -1,7 +1,8 @@
 // TAB_NOM: the guide by name.
 #include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -16,16 +17,16 @@ browse::ListDef<NomRow> make_def() {
     browse::ListDef<NomRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_NOM;
-    d.window = lookup::guide_window({.col = 16,
-                                     .width = 51,
-                                     .color = 0x74,
-                                     .shade = "░",
-                                     .shadow_right = 0x01,
-                                     .shadow_bottom = 0x01},
-                                    {
-                                        rt::text(2, 3, "BUSCAR A:", 0x7E),
-                                        lookup::guide_footer(19),
-                                    });
+    d.window = guide::guide_window({.col = 16,
+                                    .width = 51,
+                                    .color = 0x74,
+                                    .shade = "░",
+                                    .shadow_right = 0x01,
+                                    .shadow_bottom = 0x01},
+                                   {
+                                       rt::text(2, 3, "BUSCAR A:", 0x7E),
+                                       guide::guide_footer(19),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,

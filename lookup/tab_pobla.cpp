@@ -1,7 +1,8 @@
 // TAB_POBLA: the guide by commune (then name).
 #include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -17,16 +18,16 @@ browse::ListDef<PoblaRow> make_def() {
     browse::ListDef<PoblaRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_POBLA;
-    d.window = lookup::guide_window({.col = 8,
-                                     .width = 67,
-                                     .color = 0x31,
-                                     .shade = "░",
-                                     .shadow_right = 0x08,
-                                     .shadow_bottom = 0x00},
-                                    {
-                                        rt::text(2, 3, "BUSCAR POR COMUNA:"),
-                                        lookup::guide_footer(35),
-                                    });
+    d.window = guide::guide_window({.col = 8,
+                                    .width = 67,
+                                    .color = 0x31,
+                                    .shade = "░",
+                                    .shadow_right = 0x08,
+                                    .shadow_bottom = 0x00},
+                                   {
+                                       rt::text(2, 3, "BUSCAR POR COMUNA:"),
+                                       guide::guide_footer(35),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,

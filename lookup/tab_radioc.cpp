@@ -1,7 +1,8 @@
 // TAB_RADIOC: the guide by radio club (then call sign).
 #include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -17,11 +18,11 @@ browse::ListDef<RadiocRow> make_def() {
     browse::ListDef<RadiocRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_RADIOCLU;
-    d.window = lookup::guide_window(
+    d.window = guide::guide_window(
         {.col = 9, .width = 64, .color = 0x71, .shadow_right = 0x01, .shadow_bottom = 0x01},
         {
             rt::text(2, 3, "BUSCAR POR RADIOCLUB :", 0x74),
-            lookup::guide_footer(32),
+            guide::guide_footer(32),
         });
     d.list = {.row = 4,
               .rows = 13,

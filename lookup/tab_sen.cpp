@@ -1,7 +1,8 @@
 // TAB_SEN: the guide by call sign.
 #include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -16,12 +17,12 @@ browse::ListDef<SenRow> make_def() {
     browse::ListDef<SenRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SENAL;
-    d.window = lookup::guide_window({.col = 16, .width = 50, .color = 0x71},
-                                    {
-                                        rt::text(2, 3, "BUSCAR POR DISTINTIVO A:", 0x78),
-                                        rt::text(18, 3, "MAS DATOS = ENTER", 0x7E),
-                                        rt::text(18, 38, "ESC = MENU", 0x7E),
-                                    });
+    d.window = guide::guide_window({.col = 16, .width = 50, .color = 0x71},
+                                   {
+                                       rt::text(2, 3, "BUSCAR POR DISTINTIVO A:", 0x78),
+                                       rt::text(18, 3, "MAS DATOS = ENTER", 0x7E),
+                                       rt::text(18, 38, "ESC = MENU", 0x7E),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,

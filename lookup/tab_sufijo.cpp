@@ -1,7 +1,8 @@
 // TAB_SUFIJO: the guide by suffix. Its window starts from the screen beneath (the main menu).
 #include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -17,11 +18,11 @@ browse::ListDef<SufijoRow> make_def() {
     browse::ListDef<SufijoRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SUFIJO;
-    d.window = lookup::guide_window({.col = 17, .width = 49, .color = 0x71, .cleared = false},
-                                    {
-                                        rt::text(2, 3, "BUSCAR SUFIJO:"),
-                                        lookup::guide_footer(17),
-                                    });
+    d.window = guide::guide_window({.col = 17, .width = 49, .color = 0x71, .cleared = false},
+                                   {
+                                       rt::text(2, 3, "BUSCAR SUFIJO:"),
+                                       guide::guide_footer(17),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,
