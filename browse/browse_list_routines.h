@@ -78,16 +78,15 @@ void BrowseList<Row>::run() {
         window.clear_armed();
         window.arm(rt::key::CtrlEsc);
         window.arm(rt::key::CtrlEnter);
-        const bool search = def_.offers_search && GUIDE_SEARCH != nullptr;
-        if (search) {
+        if (def_.search) {
             window.arm(rt::key::F3);
             window.arm(rt::key::CtrlF);
         }
         window.accept();
         const int key = window.keycode();
         if (key == rt::key::CtrlEsc) break;
-        if (search && (key == rt::key::F3 || key == rt::key::CtrlF)) {
-            GUIDE_SEARCH();
+        if (def_.search && (key == rt::key::F3 || key == rt::key::CtrlF)) {
+            def_.search();
             continue;
         }
         if (window.field() == kFirstStop) {

@@ -15,7 +15,7 @@ struct ApatRow {
     Text<36> NOMBRES;
 };
 
-browse::ListDef<ApatRow> make_def() {
+browse::ListDef<ApatRow> make_def(void (*search)()) {
     browse::ListDef<ApatRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_APAT;
@@ -49,13 +49,16 @@ browse::ListDef<ApatRow> make_def() {
         return std::vector<std::string>{r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_APAT() {
-    static const browse::ListDef<ApatRow> def = make_def();
-    browse::browse(def);
+    TAB_APAT(nullptr);
+}
+
+void TAB_APAT(void (*search)()) {
+    browse::browse(make_def(search));
 }

@@ -13,7 +13,7 @@ struct NomRow {
     Text<6> SENAL;
 };
 
-browse::ListDef<NomRow> make_def() {
+browse::ListDef<NomRow> make_def(void (*search)()) {
     browse::ListDef<NomRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_NOM;
@@ -43,13 +43,16 @@ browse::ListDef<NomRow> make_def() {
         return std::vector<std::string>{r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_NOM() {
-    static const browse::ListDef<NomRow> def = make_def();
-    browse::browse(def);
+    TAB_NOM(nullptr);
+}
+
+void TAB_NOM(void (*search)()) {
+    browse::browse(make_def(search));
 }

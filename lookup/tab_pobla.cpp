@@ -14,7 +14,7 @@ struct PoblaRow {
     Text<6> SENAL;
 };
 
-browse::ListDef<PoblaRow> make_def() {
+browse::ListDef<PoblaRow> make_def(void (*search)()) {
     browse::ListDef<PoblaRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_POBLA;
@@ -52,13 +52,16 @@ browse::ListDef<PoblaRow> make_def() {
         return std::vector<std::string>{r.POBLACION.str(), r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_POBLA() {
-    static const browse::ListDef<PoblaRow> def = make_def();
-    browse::browse(def);
+    TAB_POBLA(nullptr);
+}
+
+void TAB_POBLA(void (*search)()) {
+    browse::browse(make_def(search));
 }

@@ -14,7 +14,7 @@ struct RadiocRow {
     Text<36> NOMBRES;
 };
 
-browse::ListDef<RadiocRow> make_def() {
+browse::ListDef<RadiocRow> make_def(void (*search)()) {
     browse::ListDef<RadiocRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_RADIOCLU;
@@ -46,13 +46,16 @@ browse::ListDef<RadiocRow> make_def() {
         return std::vector<std::string>{r.RADIOCLUB.str(), r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_RADIOC() {
-    static const browse::ListDef<RadiocRow> def = make_def();
-    browse::browse(def);
+    TAB_RADIOC(nullptr);
+}
+
+void TAB_RADIOC(void (*search)()) {
+    browse::browse(make_def(search));
 }

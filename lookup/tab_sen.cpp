@@ -13,7 +13,7 @@ struct SenRow {
     Text<36> NOMBRES;
 };
 
-browse::ListDef<SenRow> make_def() {
+browse::ListDef<SenRow> make_def(void (*search)()) {
     browse::ListDef<SenRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SENAL;
@@ -41,13 +41,16 @@ browse::ListDef<SenRow> make_def() {
         return std::vector<std::string>{r.SENAL.str(), r.NOMBRES.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_SEN() {
-    static const browse::ListDef<SenRow> def = make_def();
-    browse::browse(def);
+    TAB_SEN(nullptr);
+}
+
+void TAB_SEN(void (*search)()) {
+    browse::browse(make_def(search));
 }

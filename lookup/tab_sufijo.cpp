@@ -14,7 +14,7 @@ struct SufijoRow {
     Text<36> NOMBRES;
 };
 
-browse::ListDef<SufijoRow> make_def() {
+browse::ListDef<SufijoRow> make_def(void (*search)()) {
     browse::ListDef<SufijoRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SUFIJO;
@@ -40,13 +40,16 @@ browse::ListDef<SufijoRow> make_def() {
         return std::vector<std::string>{r.SENAL.str(), r.NOMBRES.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_SUFIJO() {
-    static const browse::ListDef<SufijoRow> def = make_def();
-    browse::browse(def);
+    TAB_SUFIJO(nullptr);
+}
+
+void TAB_SUFIJO(void (*search)()) {
+    browse::browse(make_def(search));
 }
