@@ -3,7 +3,6 @@
 
 #include "app/app.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "lookup/lookups.h"
 #include "print/printing.h"
 #include "runtime/console/keys.h"
@@ -75,11 +74,11 @@ void BASEDATOS() {
     // The update date is read once; every pass of the menu shows it again.
     FECHA.get(1);
     // F3 and Ctrl-F open the search window here and in the six look-ups.
-    lookup::GUIDE_SEARCH = TAB_TEXTO;
     rt::run_menu(
         main_menu(&MENU_CHOICE),
-        {rt::calls(TAB_SEN), rt::calls(TAB_SUFIJO), rt::calls(TAB_NOM), rt::calls(TAB_APAT),
-         rt::calls(TAB_POBLA), rt::calls(TAB_RADIOC), rt::calls(ESTADISTICAS),
-         rt::calls(ACTUALIZAR), rt::calls(MENUIMPRES), rt::returns()},
+        {rt::calls([] { TAB_SEN(TAB_TEXTO); }), rt::calls([] { TAB_SUFIJO(TAB_TEXTO); }),
+         rt::calls([] { TAB_NOM(TAB_TEXTO); }), rt::calls([] { TAB_APAT(TAB_TEXTO); }),
+         rt::calls([] { TAB_POBLA(TAB_TEXTO); }), rt::calls([] { TAB_RADIOC(TAB_TEXTO); }),
+         rt::calls(ESTADISTICAS), rt::calls(ACTUALIZAR), rt::calls(MENUIMPRES), rt::returns()},
         {{rt::key::F3, TAB_TEXTO}, {rt::key::CtrlF, TAB_TEXTO}});
 }

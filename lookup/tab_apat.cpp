@@ -1,7 +1,8 @@
 // TAB_APAT: the guide by paternal surname (then maternal surname). The surnames are not shown.
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -14,15 +15,15 @@ struct ApatRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<ApatRow> make_def() {
-    lookup::ListDef<ApatRow> d;
+browse::ListDef<ApatRow> make_def(void (*search)()) {
+    browse::ListDef<ApatRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_APAT;
-    d.window = lookup::guide_window(
+    d.window = guide::guide_window(
         {.col = 17, .width = 49, .color = 0x76, .shadow_right = 0x01, .shadow_bottom = 0x01},
         {
             rt::text(2, 3, "BUSCAR APELLIDO:", 0x71),
-            lookup::guide_footer(17, 0x74),
+            guide::guide_footer(17, 0x74),
         });
     d.list = {.row = 4,
               .rows = 13,
@@ -30,7 +31,7 @@ lookup::ListDef<ApatRow> make_def() {
               .bar_width = 45,
               .columns = {{.col = 3, .width = 36, .color = 0x74},
                           {.col = 40, .width = 6, .color = 0x71}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 20, .width = 16, .color = 0x71, .receive = [](std::string_view s) {
             GRA.AP_PAT = s;
         }};
@@ -48,13 +49,16 @@ lookup::ListDef<ApatRow> make_def() {
         return std::vector<std::string>{r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_APAT() {
-    static const lookup::ListDef<ApatRow> def = make_def();
-    lookup::browse(def);
+    TAB_APAT(nullptr);
+}
+
+void TAB_APAT(void (*search)()) {
+    browse::browse(make_def(search));
 }

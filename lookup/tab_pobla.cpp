@@ -1,7 +1,8 @@
 // TAB_POBLA: the guide by commune (then name).
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -13,20 +14,20 @@ struct PoblaRow {
     Text<6> SENAL;
 };
 
-lookup::ListDef<PoblaRow> make_def() {
-    lookup::ListDef<PoblaRow> d;
+browse::ListDef<PoblaRow> make_def(void (*search)()) {
+    browse::ListDef<PoblaRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_POBLA;
-    d.window = lookup::guide_window({.col = 8,
-                                     .width = 67,
-                                     .color = 0x31,
-                                     .shade = "░",
-                                     .shadow_right = 0x08,
-                                     .shadow_bottom = 0x00},
-                                    {
-                                        rt::text(2, 3, "BUSCAR POR COMUNA:"),
-                                        lookup::guide_footer(35),
-                                    });
+    d.window = guide::guide_window({.col = 8,
+                                    .width = 67,
+                                    .color = 0x31,
+                                    .shade = "░",
+                                    .shadow_right = 0x08,
+                                    .shadow_bottom = 0x00},
+                                   {
+                                       rt::text(2, 3, "BUSCAR POR COMUNA:"),
+                                       guide::guide_footer(35),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,
@@ -34,7 +35,7 @@ lookup::ListDef<PoblaRow> make_def() {
               .columns = {{.col = 3, .width = 17, .color = 0x37},
                           {.col = 22, .width = 36, .color = 0x3A},
                           {.col = 59, .width = 6, .color = 0x3F}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 22, .width = 17, .color = 0x37, .receive = [](std::string_view s) {
             GRA.POBLACION = s;
         }};
@@ -51,13 +52,16 @@ lookup::ListDef<PoblaRow> make_def() {
         return std::vector<std::string>{r.POBLACION.str(), r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_POBLA() {
-    static const lookup::ListDef<PoblaRow> def = make_def();
-    lookup::browse(def);
+    TAB_POBLA(nullptr);
+}
+
+void TAB_POBLA(void (*search)()) {
+    browse::browse(make_def(search));
 }

@@ -1,7 +1,8 @@
 // TAB_RADIOC: the guide by radio club (then call sign).
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -13,15 +14,15 @@ struct RadiocRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<RadiocRow> make_def() {
-    lookup::ListDef<RadiocRow> d;
+browse::ListDef<RadiocRow> make_def(void (*search)()) {
+    browse::ListDef<RadiocRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_RADIOCLU;
-    d.window = lookup::guide_window(
+    d.window = guide::guide_window(
         {.col = 9, .width = 64, .color = 0x71, .shadow_right = 0x01, .shadow_bottom = 0x01},
         {
             rt::text(2, 3, "BUSCAR POR RADIOCLUB :", 0x74),
-            lookup::guide_footer(32),
+            guide::guide_footer(32),
         });
     d.list = {.row = 4,
               .rows = 13,
@@ -30,7 +31,7 @@ lookup::ListDef<RadiocRow> make_def() {
               .columns = {{.col = 3, .width = 15},
                           {.col = 19, .width = 36, .color = 0x7E},
                           {.col = 56, .width = 6, .color = 0x74}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 26, .width = 15, .receive = [](std::string_view s) { GRA.RADIOCLUB = s; }};
     d.RECORD_TO_ROW = [](RadiocRow& r) {
         r.RADIOCLUB = GRA.RADIOCLUB;
@@ -45,13 +46,16 @@ lookup::ListDef<RadiocRow> make_def() {
         return std::vector<std::string>{r.RADIOCLUB.str(), r.NOMBRES.str(), r.SENAL.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_RADIOC() {
-    static const lookup::ListDef<RadiocRow> def = make_def();
-    lookup::browse(def);
+    TAB_RADIOC(nullptr);
+}
+
+void TAB_RADIOC(void (*search)()) {
+    browse::browse(make_def(search));
 }

@@ -1,7 +1,8 @@
 // TAB_SEN: the guide by call sign.
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -12,22 +13,22 @@ struct SenRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<SenRow> make_def() {
-    lookup::ListDef<SenRow> d;
+browse::ListDef<SenRow> make_def(void (*search)()) {
+    browse::ListDef<SenRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SENAL;
-    d.window = lookup::guide_window({.col = 16, .width = 50, .color = 0x71},
-                                    {
-                                        rt::text(2, 3, "BUSCAR POR DISTINTIVO A:", 0x78),
-                                        rt::text(18, 3, "MAS DATOS = ENTER", 0x7E),
-                                        rt::text(18, 38, "ESC = MENU", 0x7E),
-                                    });
+    d.window = guide::guide_window({.col = 16, .width = 50, .color = 0x71},
+                                   {
+                                       rt::text(2, 3, "BUSCAR POR DISTINTIVO A:", 0x78),
+                                       rt::text(18, 3, "MAS DATOS = ENTER", 0x7E),
+                                       rt::text(18, 38, "ESC = MENU", 0x7E),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,
               .bar_width = 46,
               .columns = {{.col = 3, .width = 6}, {.col = 11, .width = 36}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 28, .width = 6, .color = 0x71, .receive = [](std::string_view s) {
             GRA.SENAL = s;
         }};
@@ -40,13 +41,16 @@ lookup::ListDef<SenRow> make_def() {
         return std::vector<std::string>{r.SENAL.str(), r.NOMBRES.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_SEN() {
-    static const lookup::ListDef<SenRow> def = make_def();
-    lookup::browse(def);
+    TAB_SEN(nullptr);
+}
+
+void TAB_SEN(void (*search)()) {
+    browse::browse(make_def(search));
 }

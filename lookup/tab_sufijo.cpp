@@ -1,7 +1,8 @@
 // TAB_SUFIJO: the guide by suffix. Its window starts from the screen beneath (the main menu).
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
-#include "lookup/guide_window.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "lookup/lookups.h"
 
 namespace {
@@ -13,21 +14,21 @@ struct SufijoRow {
     Text<36> NOMBRES;
 };
 
-lookup::ListDef<SufijoRow> make_def() {
-    lookup::ListDef<SufijoRow> d;
+browse::ListDef<SufijoRow> make_def(void (*search)()) {
+    browse::ListDef<SufijoRow> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SUFIJO;
-    d.window = lookup::guide_window({.col = 17, .width = 49, .color = 0x71, .cleared = false},
-                                    {
-                                        rt::text(2, 3, "BUSCAR SUFIJO:"),
-                                        lookup::guide_footer(17),
-                                    });
+    d.window = guide::guide_window({.col = 17, .width = 49, .color = 0x71, .cleared = false},
+                                   {
+                                       rt::text(2, 3, "BUSCAR SUFIJO:"),
+                                       guide::guide_footer(17),
+                                   });
     d.list = {.row = 4,
               .rows = 13,
               .bar_col = 2,
               .bar_width = 45,
               .columns = {{.col = 3, .width = 6}, {.col = 10, .width = 36}}};
-    d.locator = lookup::LocatorSpec{
+    d.locator = browse::LocatorSpec{
         .row = 2, .col = 18, .width = 3, .receive = [](std::string_view s) { GRA.SUFIJO = s; }};
     d.RECORD_TO_ROW = [](SufijoRow& r) {
         r.SUFIJO = GRA.SUFIJO;
@@ -39,13 +40,16 @@ lookup::ListDef<SufijoRow> make_def() {
         return std::vector<std::string>{r.SENAL.str(), r.NOMBRES.str()};
     };
     d.form = FORM_SEN;
-    d.offers_search = true;
+    d.search = search;
     return d;
 }
 
 }  // namespace
 
 void TAB_SUFIJO() {
-    static const lookup::ListDef<SufijoRow> def = make_def();
-    lookup::browse(def);
+    TAB_SUFIJO(nullptr);
+}
+
+void TAB_SUFIJO(void (*search)()) {
+    browse::browse(make_def(search));
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/records.h"
-#include "lookup/guide_window.h"
-#include "lookup/lookups.h"
+#include "guide/form_sen.h"
+#include "guide/guide_window.h"
 #include "runtime/console/console.h"
 #include "runtime/console/keys.h"
 #include "runtime/core/clock.h"
@@ -112,7 +112,7 @@ class SearchWindow {
                 .filled = [this] { return static_cast<int>(page_.size()); },
             }),
         };
-        return lookup::guide_window({.col = 8, .width = 67, .color = kColor}, std::move(e));
+        return guide::guide_window({.col = 8, .width = 67, .color = kColor}, std::move(e));
     }
 
     // --- The entry ---

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "browse/browse_list.h"
 #include "data/records.h"
-#include "lookup/browse_list.h"
 #include "runtime/screen/window.h"
 #include "stats/statistics.h"
 
@@ -68,7 +68,7 @@ struct ComunaRow {
 
 // The switches every statistics list sets.
 template <class Row>
-void maintains_file(lookup::ListDef<Row>& d, void (*form)()) {
+void maintains_file(browse::ListDef<Row>& d, void (*form)()) {
     d.file = &ESTADIST;
     d.form = form;
     d.edits = true;
@@ -79,8 +79,8 @@ void maintains_file(lookup::ListDef<Row>& d, void (*form)()) {
 }  // namespace
 
 void ESTREGIONES() {
-    static const lookup::ListDef<RegionRow> def = [] {
-        lookup::ListDef<RegionRow> d;
+    static const browse::ListDef<RegionRow> def = [] {
+        browse::ListDef<RegionRow> d;
         maintains_file(d, FORM_REGION);
         d.key = EST_KEY_REGION;
         d.window = stat_window(5, 4, 7,
@@ -102,12 +102,12 @@ void ESTREGIONES() {
         };
         return d;
     }();
-    lookup::browse(def);
+    browse::browse(def);
 }
 
 void ESTPROVINC() {
-    static const lookup::ListDef<ProvinciaRow> def = [] {
-        lookup::ListDef<ProvinciaRow> d;
+    static const browse::ListDef<ProvinciaRow> def = [] {
+        browse::ListDef<ProvinciaRow> d;
         maintains_file(d, FORM_PROVI);
         d.key = EST_KEY_PROVINCIA;
         d.window = stat_window(2, 1, 3,
@@ -119,7 +119,7 @@ void ESTPROVINC() {
                                    rt::area(5, 4, 1, 29, kBlue),
                                    rt::repeat(5, 4, "═", 28),
                                });
-        d.locator = lookup::LocatorSpec{.row = 4,
+        d.locator = browse::LocatorSpec{.row = 4,
                                         .col = 15,
                                         .width = 17,
                                         .color = kWindowColor,
@@ -136,12 +136,12 @@ void ESTPROVINC() {
         };
         return d;
     }();
-    lookup::browse(def);
+    browse::browse(def);
 }
 
 void ESTCOMUNAS() {
-    static const lookup::ListDef<ComunaRow> def = [] {
-        lookup::ListDef<ComunaRow> d;
+    static const browse::ListDef<ComunaRow> def = [] {
+        browse::ListDef<ComunaRow> d;
         maintains_file(d, FORM_COMU);
         d.key = EST_KEY_COMUNA;
         d.window = stat_window(5, 4, 6,
@@ -152,7 +152,7 @@ void ESTCOMUNAS() {
                                    rt::text(4, 7, "COMUNA:"),
                                    rt::repeat(5, 7, "═", 25, kWindowColor),
                                });
-        d.locator = lookup::LocatorSpec{
+        d.locator = browse::LocatorSpec{
             .row = 4, .col = 15, .width = 17, .color = kBlue, .receive = [](std::string_view s) {
                 EST.COMUNA = s;
             }};
@@ -168,5 +168,5 @@ void ESTCOMUNAS() {
         };
         return d;
     }();
-    lookup::browse(def);
+    browse::browse(def);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "runtime/console/keys.h"
 #include "tests/lookup/guide_fixture.h"
 
@@ -367,7 +369,9 @@ namespace {
 // Every look-up on an empty guide: the first key opens the add form; left without a record,
 // the look-up closes by itself and REQUEST is as it was.
 TEST_F(GuideTest, EveryViewClosesByItselfOnAnEmptyGuide) {
-    for (void (*procedure)() : {TAB_SEN, TAB_SUFIJO, TAB_NOM, TAB_APAT, TAB_POBLA, TAB_RADIOC}) {
+    using Procedure = void (*)();
+    for (Procedure procedure : std::initializer_list<Procedure>{TAB_SEN, TAB_SUFIJO, TAB_NOM,
+                                                                TAB_APAT, TAB_POBLA, TAB_RADIOC}) {
         GRADIO.close();
         guide({});
         REQUEST = 0;

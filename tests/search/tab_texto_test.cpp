@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "lookup/browse_list.h"
 #include "lookup/lookups.h"
 #include "runtime/console/keys.h"
 #include "search/search.h"
@@ -237,17 +236,10 @@ TEST_F(TabTextoTest, EscAndCtrlEscCloseItGivingBackScreenBufferAndRequest) {
 
 // From a look-up: F3 or Ctrl-F opens the window over the list, Esc brings back every cell of
 // the look-up as it was, and the list goes on from the same row.
-class FromALookUp : public TabTextoTest, public ::testing::WithParamInterface<int> {
-  protected:
-    void TearDown() override {
-        lookup::GUIDE_SEARCH = nullptr;
-        TabTextoTest::TearDown();
-    }
-};
+class FromALookUp : public TabTextoTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FromALookUp, EscBringsTheLookUpBackUnchanged) {
     guide(guide_of(30));
-    lookup::GUIDE_SEARCH = TAB_TEXTO;
     con.keys({k::Down, k::Down});
     rt::ScreenBuffer before;
     bool cursor = false;
@@ -273,7 +265,7 @@ TEST_P(FromALookUp, EscBringsTheLookUpBackUnchanged) {
         EXPECT_EQ(con.cursor_col(), cursor_col);
     });
     con.keys({k::Down});  // the look-up goes on from its row
-    EXPECT_FALSE(run(TAB_SEN));
+    EXPECT_FALSE(run([] { TAB_SEN(TAB_TEXTO); }));
     left = 16;
     EXPECT_EQ(list(4, 3, 6), "CE1AAD");
     EXPECT_EQ(wattr(3 + 4, 2), reversed(0x71));

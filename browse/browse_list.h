@@ -20,7 +20,8 @@
 //     text), or none;
 //   - the detail form, called with the record in the buffer and REQUEST set (1 add, 2 change,
 //     3 delete); it answers REQUEST = 0 when it wrote the file;
-//   - the switches of the lists that maintain their file (all off for the guide look-ups).
+//   - the switches of the lists that maintain their file (all off for the guide look-ups);
+//   - the search window that F3 and Ctrl-F open over the list, or none.
 //
 // Declaring an instance (a sketch of a statistics list):
 //
@@ -29,15 +30,15 @@
 //       Text<17> COMUNA;
 //   };
 //   void ESTCOMUNAS() {
-//       static const lookup::ListDef<ComunaRow> def = [] {
-//           lookup::ListDef<ComunaRow> d;
+//       static const browse::ListDef<ComunaRow> def = [] {
+//           browse::ListDef<ComunaRow> d;
 //           d.file = &ESTADIST;
 //           d.key = EST_KEY_COMUNA;
 //           d.window = {.row = 6, .col = 23, .rows = 20, .cols = 34, .color = 0x7E,
 //                       .from_beneath = true, .elements = {/* areas, frame, texts */}};
 //           d.list = {.row = 6, .rows = 13, .bar_col = 6, .bar_width = 19,
 //                     .columns = {{.col = 7, .width = 17}}};
-//           d.locator = lookup::LocatorSpec{.row = 4, .col = 15, .width = 17, .color = 0x71,
+//           d.locator = browse::LocatorSpec{.row = 4, .col = 15, .width = 17, .color = 0x71,
 //               .receive = [](std::string_view s) { EST.COMUNA = s; }};
 //           d.RECORD_TO_ROW = [](ComunaRow& r) { r.COMUNA = EST.COMUNA; };
 //           d.ROW_TO_KEY = [](const ComunaRow& r) { EST.COMUNA = r.COMUNA; };
@@ -48,12 +49,13 @@
 //           d.edits = d.reread_after_write = d.reposition_on_failed_read = true;
 //           return d;
 //       }();
-//       lookup::browse(def);
+//       browse::browse(def);
 //   }
 //
 // Model behaviour in short (the routines are members of BrowseList, named as the lists name
 // them): set-up saves REQUEST, opens the window, turns the key cache on (share 0.25) and loads
-// the top page. Every pass of the loop restores REQUEST and arms Ctrl-Esc and Ctrl-Enter.
+// the top page. Every pass of the loop restores REQUEST and arms Ctrl-Esc and Ctrl-Enter (and,
+// with a search window, F3 and Ctrl-F, which open it).
 // A key handed over by the list field: an empty page calls the form in add mode (and closes the
 // list when it is still empty); the locator steps (typing, Backspace, the half-second pause
 // measured on the monotonic clock, the search); then the action: Ins (edits), Enter/Ctrl-Enter,
@@ -71,7 +73,7 @@
 #include "runtime/isam/indexed_file.h"
 #include "runtime/screen/window.h"
 
-namespace lookup {
+namespace browse {
 
 // Where the list rows are and what a row shows.
 struct ListLayout {
@@ -110,13 +112,10 @@ struct ListDef {
     // Enter on a row whose record can no longer be read rebuilds the page at the file's current
     // position instead of doing nothing.
     bool reposition_on_failed_read = false;
-    // F3 and Ctrl-F open GUIDE_SEARCH over the list (when one is set); the list is as it was
-    // when it closes.
-    bool offers_search = false;
+    // The search window F3 and Ctrl-F open over the list; the list is as it was when it closes.
+    // None: those keys only beep.
+    void (*search)() = nullptr;
 };
-
-// The search window the guide look-ups open on F3 or Ctrl-F; none: those keys only beep.
-inline void (*GUIDE_SEARCH)() = nullptr;
 
 // Runs the list until the user leaves it (Esc, Ctrl-Esc, or a file still empty after the form).
 template <class Row>
@@ -180,6 +179,6 @@ class BrowseList {
     rt::Window* window_ = nullptr;
 };
 
-}  // namespace lookup
+}  // namespace browse
 
-#include "lookup/browse_list_routines.h"
+#include "browse/browse_list_routines.h"

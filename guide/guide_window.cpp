@@ -1,6 +1,6 @@
-#include "lookup/guide_window.h"
+#include "guide/guide_window.h"
 
-namespace lookup {
+namespace guide {
 
 rt::WindowSpec guide_window(const GuideFrame& f, std::vector<rt::Element> elements) {
     constexpr int kRows = 20, kFrameBottom = 19;
@@ -30,4 +30,4 @@ rt::Element guide_footer(int gap, int color) {
         color);
 }
 
-}  // namespace lookup
+}  // namespace guide

@@ -1,7 +1,7 @@
-// The frame the six guide look-ups share: a 20-row window at screen row 5 with a double border,
-// single dividers under the header and over the footer, and a one-cell shadow on the right and
-// at the bottom. The cell right of the top-right corner and the cell left of the bottom shadow
-// keep what the screen beneath showed.
+// The frame the guide windows share (the six look-ups and the search window): a 20-row window
+// at screen row 5 with a double border, single dividers under the header and over the footer,
+// and a one-cell shadow on the right and at the bottom. The cell right of the top-right corner
+// and the cell left of the bottom shadow keep what the screen beneath showed.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "runtime/screen/window.h"
 
-namespace lookup {
+namespace guide {
 
 struct GuideFrame {
     int col;                   // screen column of the left edge
@@ -27,4 +27,4 @@ rt::WindowSpec guide_window(const GuideFrame& f, std::vector<rt::Element> elemen
 // Footer row 18 from column 3: "MAS DATOS = ENTER", `gap` blanks, "ESC = MENU", as one text.
 rt::Element guide_footer(int gap, int color = rt::kInherit);
 
-}  // namespace lookup
+}  // namespace guide

@@ -1,9 +1,10 @@
 // FORM_SEN: every detail of one operator, on a white-on-red sheet over the list. Nothing can be
 // edited; Enter writes the buffer back (add or rewrite, as REQUEST says), Esc leaves.
+#include "guide/form_sen.h"
+
 #include <string>
 
 #include "data/records.h"
-#include "lookup/lookups.h"
 #include "runtime/console/keys.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"

@@ -8,12 +8,13 @@
 #include <functional>
 #include <memory>
 
+#include "browse/key_cache.h"
 #include "data/records.h"
 #include "runtime/console/console.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/text.h"
 
-namespace lookup {
+namespace browse {
 
 namespace detail {
 // The half-second typing pause of the locators.
@@ -22,19 +23,6 @@ constexpr std::int64_t kTypingPauseMs = 500;
 inline bool is_locator_char(int key) {
     return key >= 32 && key <= 254;
 }
-
-// Keeps the key cache on for the life of a list, whichever way it is left.
-class KeyCache {
-  public:
-    KeyCache(rt::IndexedFile& file, int key) : file_(file), key_(key) { file_.cache_on(key, 0.25); }
-    ~KeyCache() { file_.cache_off(key_); }
-    KeyCache(const KeyCache&) = delete;
-    KeyCache& operator=(const KeyCache&) = delete;
-
-  private:
-    rt::IndexedFile& file_;
-    int key_;
-};
 }  // namespace detail
 
 template <class Row>
@@ -82,7 +70,7 @@ void BrowseList<Row>::run() {
     LIST_TOP = window.list_top();
     LIST_LEFT = window.list_left();
     HAS_RECORDS = 1;
-    detail::KeyCache cache(file_, def_.key);
+    KeyCache cache(file_, def_.key);
     LOAD_TOP_PAGE();
 
     for (;;) {
@@ -90,16 +78,15 @@ void BrowseList<Row>::run() {
         window.clear_armed();
         window.arm(rt::key::CtrlEsc);
         window.arm(rt::key::CtrlEnter);
-        const bool search = def_.offers_search && GUIDE_SEARCH != nullptr;
-        if (search) {
+        if (def_.search) {
             window.arm(rt::key::F3);
             window.arm(rt::key::CtrlF);
         }
         window.accept();
         const int key = window.keycode();
         if (key == rt::key::CtrlEsc) break;
-        if (search && (key == rt::key::F3 || key == rt::key::CtrlF)) {
-            GUIDE_SEARCH();
+        if (def_.search && (key == rt::key::F3 || key == rt::key::CtrlF)) {
+            def_.search();
             continue;
         }
         if (window.field() == kFirstStop) {
@@ -439,4 +426,4 @@ void BrowseList<Row>::REFRESH_PAGE() {
     LOAD_PAGE_FORWARD();
 }
 
-}  // namespace lookup
+}  // namespace browse

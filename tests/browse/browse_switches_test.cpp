@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "lookup/browse_list.h"
+#include "browse/browse_list.h"
 #include "runtime/console/keys.h"
 #include "tests/lookup/guide_fixture.h"
 
@@ -23,8 +23,8 @@ struct Row {
 std::function<void()> g_form;
 std::vector<int> g_requests;  // REQUEST at each call of the form
 
-lookup::ListDef<Row> make_def(bool maintains, bool with_locator) {
-    lookup::ListDef<Row> d;
+browse::ListDef<Row> make_def(bool maintains, bool with_locator) {
+    browse::ListDef<Row> d;
     d.file = &GRADIO;
     d.key = GRA_KEY_SENAL;
     d.window = {.row = 5,
@@ -37,7 +37,7 @@ lookup::ListDef<Row> make_def(bool maintains, bool with_locator) {
     d.list = {
         .row = 4, .rows = 13, .bar_col = 2, .bar_width = 46, .columns = {{.col = 3, .width = 6}}};
     if (with_locator)
-        d.locator = lookup::LocatorSpec{
+        d.locator = browse::LocatorSpec{
             .row = 2, .col = 28, .width = 6, .receive = [](std::string_view s) { GRA.SENAL = s; }};
     d.RECORD_TO_ROW = [](Row& r) { r.SENAL = GRA.SENAL; };
     d.ROW_TO_KEY = [](const Row& r) { GRA.SENAL = r.SENAL; };
@@ -51,12 +51,12 @@ lookup::ListDef<Row> make_def(bool maintains, bool with_locator) {
 }
 
 void maintained_list() {
-    static const lookup::ListDef<Row> def = make_def(true, false);
-    lookup::browse(def);
+    static const browse::ListDef<Row> def = make_def(true, false);
+    browse::browse(def);
 }
 void guide_list() {
-    static const lookup::ListDef<Row> def = make_def(false, true);
-    lookup::browse(def);
+    static const browse::ListDef<Row> def = make_def(false, true);
+    browse::browse(def);
 }
 
 class BrowseSwitches : public GuideTest {

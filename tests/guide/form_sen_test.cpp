@@ -1,5 +1,7 @@
 // FORM_SEN as the user sees it: the sheet, the expiry warning, the QSL lines, confirming and
 // leaving, a duplicate key, and a write that the file refuses.
+#include "guide/form_sen.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "lookup/lookups.h"
 #include "runtime/console/keys.h"
 #include "runtime/core/date.h"
 #include "tests/lookup/guide_fixture.h"
