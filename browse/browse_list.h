@@ -69,6 +69,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/records.h"
 #include "runtime/core/memory_table.h"
 #include "runtime/isam/indexed_file.h"
 #include "runtime/screen/window.h"
@@ -159,7 +160,7 @@ class BrowseList {
     int ROW_FOUND = 0;
     std::int32_t TARGET_POS = 0;
     std::int32_t HAS_RECORDS = 1;
-    std::int32_t SAVED_REQUEST = 0;
+    Request SAVED_REQUEST = request::kDone;
     std::string LOCATOR;  // the typed prefix (at most the locator's width)
     std::int32_t LOCATOR_LEN = 0;
     std::int64_t TYPED_AT = 0;  // monotonic milliseconds of the last key handed to the locator
@@ -169,7 +170,7 @@ class BrowseList {
     void handle_list_key(int key);
     bool locator_steps(int key);  // false: the typing goes on, skip the rest of this pass
     void show_locator();
-    void call_form(int request);
+    void call_form(Request request);
     // After a read: true when it failed; a failure other than the end of the order (or, with
     // `gone_ok`, a record no longer there) is the file layer's and goes to the stop prompt.
     bool read_failed(bool gone_ok = false);

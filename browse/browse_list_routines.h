@@ -74,7 +74,7 @@ void BrowseList<Row>::run() {
     LOAD_TOP_PAGE();
 
     for (;;) {
-        REQUEST = static_cast<std::int16_t>(SAVED_REQUEST);
+        REQUEST = SAVED_REQUEST;
         window.clear_armed();
         window.arm(rt::key::CtrlEsc);
         window.arm(rt::key::CtrlEnter);
@@ -111,7 +111,7 @@ void BrowseList<Row>::run() {
     }
 
     ROW_TABLE.empty();
-    REQUEST = static_cast<std::int16_t>(SAVED_REQUEST);
+    REQUEST = SAVED_REQUEST;
     window_ = nullptr;
 }
 
@@ -123,7 +123,7 @@ void BrowseList<Row>::handle_list_key(int key) {
         // Nothing to list: offer to add a record; close when there is still nothing.
         file_.clear();
         file_.get(0);
-        call_form(1);
+        call_form(request::kAdd);
         TARGET_POS = file_.position();
         LOAD_TOP_PAGE();
         if (ROW_TABLE.count() == 0) HAS_RECORDS = 0;
@@ -134,16 +134,16 @@ void BrowseList<Row>::handle_list_key(int key) {
     if (key == k::Ins && def_.edits) {
         file_.clear();
         file_.get(0);
-        call_form(1);
-        if (REQUEST == 0 && def_.reread_after_write) {
+        call_form(request::kAdd);
+        if (REQUEST == request::kDone && def_.reread_after_write) {
             TARGET_POS = file_.position();
             LOAD_PAGE_AT_RECORD();
         }
     } else if (key == k::Enter || key == k::CtrlEnter) {
         bool reposition = false;
         if (FETCH_SELECTED()) {
-            call_form(2);
-            reposition = REQUEST == 0 && def_.reread_after_write;
+            call_form(request::kChange);
+            reposition = REQUEST == request::kDone && def_.reread_after_write;
         } else {
             reposition = def_.reposition_on_failed_read;
         }
@@ -153,8 +153,8 @@ void BrowseList<Row>::handle_list_key(int key) {
         }
     } else if (key == k::Del && def_.edits) {
         if (!FETCH_SELECTED()) return;
-        call_form(3);
-        if (REQUEST == 0 && def_.reread_after_write) {
+        call_form(request::kDelete);
+        if (REQUEST == request::kDone && def_.reread_after_write) {
             DELETE_ROW = SEL_ROW;
             REFRESH_PAGE();
             SEL_ROW = DELETE_ROW;
@@ -261,8 +261,8 @@ bool BrowseList<Row>::read_failed(bool gone_ok) {
 }
 
 template <class Row>
-void BrowseList<Row>::call_form(int request) {
-    REQUEST = static_cast<std::int16_t>(request);
+void BrowseList<Row>::call_form(Request code) {
+    REQUEST = code;
     def_.form();
 }
 

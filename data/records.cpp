@@ -193,7 +193,7 @@ std::vector<std::filesystem::path> guide_files() {
     return out;
 }
 
-std::int16_t REQUEST = 0;
+Request REQUEST = request::kDone;
 Text<3> NO_CLUB_TEXT = "???";
 Text<31> EXPIRED_TEXT = "LICENCIA VENCIDA - DEBE RENOVAR";
 std::int16_t PAGINA = 0;
@@ -205,7 +205,7 @@ void reset_program_state() {
     GRA = GradioRecord{};
     FEC = FechaRecord{};
     EST = EstadistRecord{};
-    REQUEST = 0;
+    REQUEST = request::kDone;
     NO_CLUB_TEXT = "???";
     EXPIRED_TEXT = "LICENCIA VENCIDA - DEBE RENOVAR";
     PAGINA = 0;

@@ -114,8 +114,18 @@ extern rt::IndexedFile ESTADIST;
 // keeps beside them): the places a listing must never be written.
 std::vector<std::filesystem::path> guide_files();
 
+// What a list asks of the form it calls, in REQUEST; the form answers kDone when it wrote the
+// file. One type for the variable, its saved copies and the codes.
+using Request = std::int16_t;
+namespace request {
+constexpr Request kDone = 0;    // nothing asked, or the form wrote the file
+constexpr Request kAdd = 1;     // add the record in the buffer
+constexpr Request kChange = 2;  // rewrite the current record from the buffer
+constexpr Request kDelete = 3;  // delete the current record
+}  // namespace request
+
 // Program-wide variables, with the values they hold when the program starts.
-extern std::int16_t REQUEST;   // 0 nothing/done, 1 add, 2 change, 3 delete
+extern Request REQUEST;        // a request code above
 extern Text<3> NO_CLUB_TEXT;   // "???"
 extern Text<31> EXPIRED_TEXT;  // "LICENCIA VENCIDA - DEBE RENOVAR"
 extern std::int16_t PAGINA;    // page counter of the listings

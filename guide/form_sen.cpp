@@ -100,10 +100,10 @@ rt::WindowSpec form_window() {
 
 // Writes the buffer as REQUEST asks. True when the form should close.
 bool write_record() {
-    const bool adding = REQUEST == 1;
+    const bool adding = REQUEST == request::kAdd;
     if (adding) {
         GRADIO.add();
-    } else if (REQUEST == 2) {
+    } else if (REQUEST == request::kChange) {
         GRADIO.rewrite();
     } else {
         return true;  // nothing asked of the form: close without writing
@@ -117,7 +117,7 @@ bool write_record() {
         rt::failure_prompt(message, rt::describe_failure(GRADIO), rt::substring(message, 1, 32));
         return true;
     }
-    REQUEST = 0;
+    REQUEST = request::kDone;
     return true;
 }
 

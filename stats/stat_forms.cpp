@@ -122,11 +122,11 @@ std::vector<Element> sheet_elements(const SheetKind& kind) {
     return e;
 }
 
-const char* mode_text(int request) {
-    switch (request) {
-        case 1:
+const char* mode_text(Request code) {
+    switch (code) {
+        case request::kAdd:
             return "Adding to ESTADIST";
-        case 2:
+        case request::kChange:
             return "Changing ESTADIST";
         default:
             return "Deleting from ESTADIST";
@@ -136,13 +136,13 @@ const char* mode_text(int request) {
 // Adds, rewrites or deletes by REQUEST; false (nothing tried) for any other request.
 bool write_record() {
     switch (REQUEST) {
-        case 1:
+        case request::kAdd:
             ESTADIST.add();
             return true;
-        case 2:
+        case request::kChange:
             ESTADIST.rewrite();
             return true;
-        case 3:
+        case request::kDelete:
             ESTADIST.remove();
             return true;
         default:
@@ -170,7 +170,7 @@ void run_sheet(const SheetKind& kind) {
         const bool asked = w.field() == kConfirmStop || w.field() == kDeleteConfirm;
         if (asked && w.keycode() == rt::key::CtrlEsc) return;
         if (asked && w.keycode() == rt::key::CtrlEnter) {
-            if (REQUEST == 3 && w.field() == kDeleteConfirm) {
+            if (REQUEST == request::kDelete && w.field() == kDeleteConfirm) {
                 w.select(kWriteStop);
             } else {
                 w.update();
@@ -183,7 +183,7 @@ void run_sheet(const SheetKind& kind) {
         switch (w.field()) {
             case kFirstStop:
                 if (w.keycode() == rt::key::Esc) return;
-                if (REQUEST == 3) w.select(kDeleteConfirm);
+                if (REQUEST == request::kDelete) w.select(kDeleteConfirm);
                 break;
             case kWriteStop: {
                 if (!write_record()) return;  // no request to act on: leave it as it is
@@ -201,7 +201,7 @@ void run_sheet(const SheetKind& kind) {
                     // Nothing was written: the caller must not take this for a write.
                     return;
                 }
-                REQUEST = 0;
+                REQUEST = request::kDone;
                 return;
             }
             case kDeleteConfirm:
