@@ -38,8 +38,14 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
+# Formats every C++ file of the project (every tracked one in a git checkout, else every one
+# outside the build folders); a formatted tree is left as it is.
 format:
-	find runtime data app lookup stats print tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i; \
+	else \
+	  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i; \
+	fi
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)
