@@ -16,8 +16,8 @@
 #include "runtime/console/keys.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/text.h"
-#include "runtime/textindex/text_search.h"
 #include "runtime/screen/window.h"
+#include "runtime/textindex/text_search.h"
 #include "search/search.h"
 
 namespace {
@@ -58,7 +58,7 @@ class SearchWindow {
     SearchWindow() : search_(GRADIO) {}
 
     void run() {
-        const std::int16_t saved_request = REQUEST;
+        const Request saved_request = REQUEST;
         const GradioRecord saved_record = GRA;
         rt::Window window(window_spec());
         window_ = &window;
@@ -231,7 +231,7 @@ class SearchWindow {
         if (page_.empty()) return;
         GRADIO.get(page_[static_cast<std::size_t>(sel_row_ - 1)].pos);
         if (GRADIO.error_number() != 0) return rt::console().beep();
-        REQUEST = 2;
+        REQUEST = request::kChange;
         FORM_SEN();
         REQUEST = saved_request;
     }

@@ -36,8 +36,8 @@ void check_terminal_type() {
     del_curterm(cur_term);
     set_curterm(before);
     if (!places_cursor)
-        throw UnusableTerminal("the terminal type '" + name +
-                               "' cannot place the cursor; " + kNeeded);
+        throw UnusableTerminal("the terminal type '" + name + "' cannot place the cursor; " +
+                               kNeeded);
 }
 
 }  // namespace rt

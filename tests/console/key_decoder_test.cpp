@@ -213,8 +213,14 @@ const Row kOwnKeys[] = {
     {"CtrlFXterm", "\x1b[27;5;102~", {K(key::CtrlF)}},
     {"CtrlAltFIsCtrlF", "\x1b\x06", {K(key::CtrlF)}},
     {"CtrlDigitDropped", "\x1b[49;5u", {}},
-    {"AltSmallLetter", "\x1b" "f", {K(key::alt_letter('F'))}},
-    {"AltCapitalLetter", "\x1b" "F", {K(key::alt_letter('F'))}},
+    {"AltSmallLetter",
+     "\x1b"
+     "f",
+     {K(key::alt_letter('F'))}},
+    {"AltCapitalLetter",
+     "\x1b"
+     "F",
+     {K(key::alt_letter('F'))}},
     {"AltLetterKitty", "\x1b[102;3u", {K(key::alt_letter('F'))}},
     {"AltShiftLetterKitty", "\x1b[102;4u", {K(key::alt_letter('F'))}},
     {"AltLetterXterm", "\x1b[27;3;102~", {K(key::alt_letter('F'))}},
