@@ -28,7 +28,8 @@
 # Rounds: ROUNDS (default 2) of every Google Benchmark program, SCALE_ROUNDS (default 2) of
 # scale.sh; within a round each benchmark runs for the before build, then at once for the after
 # build. Each Google Benchmark run makes REPS repetitions (default 3; list_open
-# LIST_OPEN_REPS, default 1) of MIN_TIME seconds (default 0.5; search SEARCH_MIN_TIME, 0.3).
+# LIST_OPEN_REPS, default 1) of at least MIN_TIME seconds (default 0.3; search
+# SEARCH_MIN_TIME, 0.3): short runs, so that each build's samples spread over the whole run.
 # A figure's value is the median of every repetition of every round (wall time: real_time, or
 # the benchmark's manual time; scale.sh: GNU time's elapsed seconds and peak resident MB).
 #
@@ -63,7 +64,7 @@ SCALE_SH=${SCALE_SH:-$HERE/scale/scale.sh}
 ROUNDS=${ROUNDS:-2}
 SCALE_ROUNDS=${SCALE_ROUNDS:-2}
 REPS=${REPS:-3}
-MIN_TIME=${MIN_TIME:-0.5}
+MIN_TIME=${MIN_TIME:-0.3}
 LIST_OPEN_REPS=${LIST_OPEN_REPS:-1}
 SEARCH_MIN_TIME=${SEARCH_MIN_TIME:-0.3}
 RUN_TIMEOUT=${RUN_TIMEOUT:-1800}

@@ -9,7 +9,6 @@
 namespace rt {
 
 using isam::Db;
-using isam::file_exists;
 using isam::open_for_reading;
 using isam::Stmt;
 

@@ -15,14 +15,10 @@ std::size_t characters(std::string_view utf8) {
     return n;
 }
 
-// An FTS5 string: the word quoted, so that nothing in it is read as query syntax.
+// An FTS5 string: the word quoted, so that nothing in it is read as query syntax. FTS5 quotes a
+// string as SQL quotes an identifier: in double quotes, each double quote doubled.
 std::string fts_string(std::string_view word) {
-    std::string out = "\"";
-    for (char c : word) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
+    return isam::sql_ident(word);
 }
 
 // " AND instr(<col>, ?i) > 0" for each word, bound from parameter `first` on.
