@@ -5,6 +5,8 @@
 # Usage: makefile_test.sh SOURCE_DIR
 set -eu
 src=$1
+# Run from make (make test JOBS=4), the settings of the make above would reach the ones here.
+unset MAKEFLAGS MFLAGS MAKELEVEL JOBS
 fail() {
   echo "$*"
   exit 1
