@@ -2,6 +2,7 @@
 // line, and a way out of a terminal too small for the screen.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/e2e/tmux_harness.h"
@@ -57,6 +58,22 @@ TEST_F(StartE2E, EscEndsTheProgramOnATerminalTooSmall) {
         << session_->screen();
     session_->keys({"Down"});  // any other key is refused, as before
     EXPECT_EQ(session_->screen().find("APP-ENDED"), std::string::npos);
+    session_->keys({"Escape"});
+    expect_clean_end();
+}
+
+// Started on such a terminal, as a newcomer's first start is: the line at once, and Esc ends it.
+TEST_F(StartE2E, StartedOnATerminalOf80x24EscEndsIt) {
+    e2e::TmuxSession::Options o;
+    o.cwd = dir_;
+    o.rows = 24;
+    session_ = std::make_unique<e2e::TmuxSession>("stty -a > before.txt; '" GUIARADIO
+                                                  "'; echo $? > rc.txt; stty -a > after.txt; "
+                                                  "echo APP-ENDED; exec sleep 600",
+                                                  o);
+    ASSERT_TRUE(
+        session_->wait_for("Enlarge the terminal to 80x25 (now 80x24), or press Esc to quit"))
+        << session_->screen();
     session_->keys({"Escape"});
     expect_clean_end();
 }
