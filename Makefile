@@ -1,5 +1,9 @@
 # guiaradio: build, run on the demo data, test.
-JOBS ?= $(shell nproc)
+# Jobs of the build and the tests: JOBS=N, else the -jN given to make (make -j8 test), else one
+# per processor. Read when a recipe runs, where make shows its -jN in MAKEFLAGS.
+ifeq ($(origin JOBS),undefined)
+JOBS = $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(shell nproc))
+endif
 BUILD := build
 TEST_BUILD := build-test
 BENCH_BUILD := build-bench
@@ -38,13 +42,16 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
-# Formats every C++ file of the project (every tracked one in a git checkout, else every one
-# outside the build folders); a formatted tree is left as it is.
+# Formats every C++ file of the project in every folder (in a git checkout the tracked ones and
+# the new ones not yet added, git's ignored files aside; else every one outside the build
+# folders); a formatted tree is left as it is.
 format:
 	@if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
-	  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i; \
+	  git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' | \
+	    xargs -0 -r sh -c 'for f; do [ -f "$$f" ] && printf "%s\0" "$$f"; done' sh | \
+	    xargs -0 -r clang-format -i; \
 	else \
-	  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i; \
+	  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i; \
 	fi
 
 clean:

@@ -42,9 +42,8 @@ std::string advice(int number, bool building) {
     switch (number) {
         case err::kFileNotFound:
             return "The program reads GRADIO.DAT, FECHA.DAT and ESTADIST.DAT in the folder where "
-                   "it "
-                   "starts: start it in the folder that holds them, or make them with "
-                   "guiaradio-data import.";
+                   "it starts, or in folder D of guiaradio --dir D: name the folder that holds "
+                   "them, or make them with guiaradio-data import.";
         case err::kInvalidKeyFile:
             return "Delete that key file (it is rebuilt at the next start) or run guiaradio-data "
                    "rebuild.";

@@ -10,6 +10,8 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 set(GUIARADIO_MAN_PAGES guiaradio.1 guiaradio-data.1)
+include(${CMAKE_SOURCE_DIR}/cmake/readme_fields.cmake)
+readme_fields_roff(${CMAKE_SOURCE_DIR}/README.md README_FIELDS)
 foreach(page ${GUIARADIO_MAN_PAGES})
   configure_file(${CMAKE_SOURCE_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

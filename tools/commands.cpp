@@ -41,8 +41,9 @@ std::span<const Command> commands() {
 }
 
 int run_tool(std::span<const std::string> args) {
-    // Output into a pipe whose reader goes away (print | head) is a write error the commands
-    // report, never a silent death; set once here for every subcommand.
+    // A pipe whose reader goes away is a failed write, never a signal between two steps of a
+    // command's work; set once here for every subcommand. Where the output itself goes into
+    // such a pipe (find | head), the command then ends quietly (tools/closed_output.h).
     rt::ignore_broken_pipes();
     if (args.empty()) {
         print_help(std::cerr);

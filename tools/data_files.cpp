@@ -29,6 +29,11 @@ rt::Status unstaged(rt::Status s, const std::string& suffix) {
     return s;
 }
 
+// The folder as messages name it.
+std::string folder_name(const std::filesystem::path& dir) {
+    return dir.empty() ? std::string(".") : dir.string();
+}
+
 }  // namespace
 
 std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
@@ -71,16 +76,44 @@ bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
 bool recover(std::string_view cmd, const std::filesystem::path& dir) {
     const rt::Status s = rt::recover_folder(dir, all_layouts());
     if (!s.ok()) {
-        report(cmd, "cannot finish the install cut short in folder '" +
-                        (dir.empty() ? std::string(".") : dir.string()) + "': " + s.text + " (" +
-                        s.detail + ")");
+        report(cmd, "cannot finish the install cut short in folder '" + folder_name(dir) +
+                        "': " + s.text + " (" + s.detail + ")");
     }
     return s.ok();
 }
 
+bool existing_folder(std::string_view cmd, const std::filesystem::path& dir) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(dir.empty() ? "." : dir, ec);
+    if (!std::filesystem::exists(st)) {
+        report(cmd, "folder '" + folder_name(dir) + "' does not exist");
+        return false;
+    }
+    if (!std::filesystem::is_directory(st)) {
+        report(cmd, "'" + folder_name(dir) + "' is not a folder");
+        return false;
+    }
+    return true;
+}
+
+bool guide_folder(std::string_view cmd, const std::filesystem::path& dir, Needs needs) {
+    if (!existing_folder(cmd, dir) || !recover(cmd, dir)) return false;
+    std::error_code ec;
+    auto there = [&](const rt::FileLayout& layout) {
+        return std::filesystem::exists(rt::data_file_path(layout, dir), ec);
+    };
+    bool found = there(gradio_layout());
+    if (needs == Needs::AnyDataFile)
+        for (const rt::FileLayout* layout : all_layouts()) found = found || there(*layout);
+    if (!found)
+        report(cmd, "no guide in folder '" + folder_name(dir) + "': " + gradio_layout().dos_name +
+                        " missing");
+    return found;
+}
+
 bool lock_for_change(std::string_view cmd, const std::filesystem::path& dir, bool force,
                      rt::FolderLock& lock) {
-    const std::string folder = dir.empty() ? std::string(".") : dir.string();
+    const std::string folder = folder_name(dir);
     rt::Status s = lock.lock(dir, rt::FolderLockKind::Change, rt::LockMode::Exclusive, [&] {
         report(cmd, "waiting for another program to finish changing the files in folder '" +
                         folder + "'");

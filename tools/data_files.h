@@ -27,6 +27,18 @@ std::string describe(const rt::FileLayout& layout, const rt::Status& s);
 // the reason reported, when that fails: the files must then not be used.
 bool recover(std::string_view cmd, const std::filesystem::path& dir);
 
+// Says "folder 'D' does not exist" or "'D' is not a folder" when `dir` is no folder; true when it
+// is one.
+bool existing_folder(std::string_view cmd, const std::filesystem::path& dir);
+
+// What a command reads in its folder: the guide (GRADIO.DAT), or any of the three data files.
+enum class Needs { Guide, AnyDataFile };
+// The start of every command that reads the data files in `dir`: the folder must be one
+// (existing_folder()), an install cut short there is finished (recover()), and it must then
+// hold what `needs` says. Otherwise one line says what is wrong with the folder ("no guide in
+// folder 'D': GRADIO.DAT missing" for a folder without the files) and the answer is false.
+bool guide_folder(std::string_view cmd, const std::filesystem::path& dir, Needs needs);
+
 // The name of the guide's own file in `dir` (a data, key or index file of any of the three) that
 // `target` is, by any spelling, link or hard link; empty when it is none of them. Output the tool
 // is told to write must never go there: it would overwrite the guide it reads.

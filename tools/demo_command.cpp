@@ -53,14 +53,14 @@ int demo_command(std::span<const std::string> args) {
     }
 
     const std::filesystem::path dir = opts->get("dir", ".");
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (std::error_code is_dir_ec; !std::filesystem::is_directory(dir, is_dir_ec)) {
-        report(cmd, "cannot create folder '" + dir.string() +
-                        "': " + (ec ? ec.message() : std::string("it is not a folder")));
+    // A missing folder is made; a file given as the folder is named as such.
+    std::error_code ec, exists_ec;
+    if (!std::filesystem::exists(dir, exists_ec)) std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::exists(dir, exists_ec)) {
+        report(cmd, "cannot create folder '" + dir.string() + "': " + ec.message());
         return kExitDataProblem;
     }
-    if (!recover(cmd, dir)) return kExitDataProblem;
+    if (!existing_folder(cmd, dir) || !recover(cmd, dir)) return kExitDataProblem;
     if (!opts->has("replace")) {
         bool exists = false;
         for (const rt::FileLayout* layout : all_layouts())

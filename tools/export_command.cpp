@@ -2,6 +2,7 @@
 // same records). A CSV file is written aside and renamed into place when complete; a device, a
 // FIFO or a terminal is written straight into; a link keeps pointing where it did.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <iostream>
 
 #include "runtime/fileset/install.h"
+#include "tools/closed_output.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"
@@ -42,9 +44,11 @@ bool export_records(std::string_view cmd, const rt::FileLayout& layout,
     std::int32_t bad_pos = 0;
     const rt::Status s =
         rt::for_each_record(layout, dir, [&](std::int32_t pos, const void* record) {
-            if (write_record(layout, static_cast<const char*>(record), out, error)) return true;
-            bad_pos = pos;
-            return false;
+            if (!write_record(layout, static_cast<const char*>(record), out, error)) {
+                bad_pos = pos;
+                return false;
+            }
+            return static_cast<bool>(out);  // a failed write ends the pass; the caller says so
         });
     if (!s.ok()) {
         report(cmd, describe(layout, s));
@@ -62,7 +66,10 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
     if (target == "-") {
         const bool ok = export_records(cmd, layout, dir, std::cout);
         std::cout.flush();
-        if (ok && !std::cout) report(cmd, "cannot write to standard output");
+        if (ok && !std::cout) {
+            end_if_reader_gone(STDOUT_FILENO);
+            report(cmd, "cannot write to standard output");
+        }
         return ok && std::cout;
     }
     if (refuse_guide_file(cmd, dir, target)) return false;
@@ -83,6 +90,8 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
         bool ok = export_records(cmd, layout, dir, out);
         out.flush();
         if (ok && !out) {
+            // Such as /dev/stdout into a pipe whose reader has gone.
+            end_if_reader_gone(STDOUT_FILENO);
             report(cmd, "cannot write '" + target + "'");
             ok = false;
         }
@@ -139,7 +148,10 @@ int export_command(std::span<const std::string> args) {
     if (opts->get("guide") == "-" && opts->get("stats") == "-")
         return usage_error(cmd, "only one table can go to standard output");
     const std::filesystem::path dir = opts->get("dir", ".");
-    if (!recover(cmd, dir)) return kExitDataProblem;
+    // The statistics alone need only their own file, named when it is missing.
+    const bool folder_ok = opts->has("guide") ? guide_folder(cmd, dir, Needs::Guide)
+                                              : existing_folder(cmd, dir) && recover(cmd, dir);
+    if (!folder_ok) return kExitDataProblem;
     bool ok = true;
     if (opts->has("guide")) ok = export_to(cmd, gradio_layout(), dir, opts->get("guide")) && ok;
     if (opts->has("stats")) ok = export_to(cmd, estadist_layout(), dir, opts->get("stats")) && ok;

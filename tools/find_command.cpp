@@ -1,5 +1,7 @@
 // find: the operators whose text holds every word, as the program's search window finds them,
 // in call-sign order, as aligned text, as CSV in the import format, or as JSON.
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "runtime/core/text.h"
 #include "runtime/core/visible.h"
 #include "runtime/textindex/text_search.h"
+#include "tools/closed_output.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"
@@ -172,6 +175,7 @@ int find_command(std::span<const std::string> args) {
     if (words.empty()) return usage_error(cmd, "no word to find");
 
     const std::filesystem::path dir = opts->get("dir", ".");
+    if (!guide_folder(cmd, dir, Needs::Guide)) return kExitTrouble;
     const rt::FileLayout& layout = gradio_layout();
     std::string record(layout.record_size, ' ');
     rt::IndexedFile file(layout, record.data());
@@ -194,7 +198,8 @@ int find_command(std::span<const std::string> args) {
     std::int64_t written = 0;
     std::vector<rt::SearchPlace> page;
     std::string error;
-    while (!unmatchable && (limit < 0 || written < limit)) {
+    // A failed write ends the search: the output goes nowhere from then on.
+    while (!unmatchable && (limit < 0 || written < limit) && out) {
         page = search.after(page.empty() ? nullptr : &page.back(), 500);
         if (file.error_number() != 0) break;
         for (const rt::SearchPlace& p : page) {
@@ -213,6 +218,7 @@ int find_command(std::span<const std::string> args) {
                 out << (written == 0 ? "\n  " : ",\n  ") << json_object(layout, record.data());
             }
             ++written;
+            if (!out) break;
         }
         if (file.error_number() != 0 || page.size() < 500) break;
     }
@@ -224,6 +230,7 @@ int find_command(std::span<const std::string> args) {
     if (format == Format::Json) out << (written == 0 ? "]\n" : "\n]\n");
     out.flush();
     if (!out) {
+        end_if_reader_gone(STDOUT_FILENO);
         report(cmd, "cannot write to standard output");
         return kExitTrouble;
     }

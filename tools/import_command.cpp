@@ -80,11 +80,7 @@ int import_command(std::span<const std::string> args) {
     ProblemLog problems(cmd);
     bool ok = true;
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-        report(cmd, "folder '" + dir.string() + "' does not exist");
-        return kExitDataProblem;
-    }
-    if (!recover(cmd, dir)) return kExitDataProblem;
+    if (!existing_folder(cmd, dir) || !recover(cmd, dir)) return kExitDataProblem;
 
     // No other program changes the folder's files meanwhile, and none has them open.
     rt::FolderLock lock;

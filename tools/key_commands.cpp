@@ -52,15 +52,10 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args,
     const auto opts = command_options(cmd, args, option_table, help, exit_code);
     if (!opts) return exit_code;
     const std::filesystem::path dir = opts->get("dir", ".");
-    if (!recover(cmd, dir)) return kExitDataProblem;
-    // A folder without any data file has nothing to change: no lock file is made there.
-    bool any = false;
-    std::error_code ec;
-    for (const rt::FileLayout* layout : all_layouts())
-        if (std::filesystem::exists(rt::data_file_path(*layout, dir), ec)) any = true;
+    // A folder without any data file is named as such, once; no lock file is made there.
+    if (!guide_folder(cmd, dir, Needs::AnyDataFile)) return kExitDataProblem;
     rt::FolderLock lock;
-    if (changes && any && !lock_for_change(cmd, dir, opts->has("force"), lock))
-        return kExitDataProblem;
+    if (changes && !lock_for_change(cmd, dir, opts->has("force"), lock)) return kExitDataProblem;
     bool ok = true;
     for (const rt::FileLayout* layout : all_layouts())
         if (!step(*layout, dir)) ok = false;

@@ -11,6 +11,7 @@
 #include "print/formats/listing_formats.h"
 #include "print/listing.h"
 #include "runtime/core/cp850.h"
+#include "tools/closed_output.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
 #include "tools/options.h"
@@ -97,7 +98,7 @@ int print_command(std::span<const std::string> args) {
     }
 
     const std::filesystem::path dir = opts->get("dir", ".");
-    if (!open_files(cmd, dir)) return kExitDataProblem;
+    if (!guide_folder(cmd, dir, Needs::Guide) || !open_files(cmd, dir)) return kExitDataProblem;
 
     int fd = STDOUT_FILENO;
     std::string name = "standard output";
@@ -119,7 +120,10 @@ int print_command(std::span<const std::string> args) {
     ZONA_IMP = zone;
     bool ok = print_formats::print_guide_as(
         opts->has("zone") ? zone_listing() : full_listing(), format, fd, name,
-        [&](std::string_view message) { report(cmd, message); });
+        [&](std::string_view message) {
+            end_if_reader_gone(fd);  // a pipe or FIFO whose reader left: a quiet end
+            report(cmd, message);
+        });
     if (fd != STDOUT_FILENO && ::close(fd) != 0) {
         report(cmd, name + ": " + std::strerror(errno));
         ok = false;

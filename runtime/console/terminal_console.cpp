@@ -17,8 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "runtime/console/ascii_glyph.h"
+#include "runtime/console/program_exit.h"
 #include "runtime/console/terminal_signals.h"
 #include "runtime/console/terminal_type.h"
 #include "runtime/core/clock.h"
@@ -48,6 +51,31 @@ int escape_delay_from_env() {
     const long v = std::strtol(s, &end, 10);
     if (*end != '\0' || v < 0) return 25;
     return static_cast<int>(std::min(v, 10000L));
+}
+
+// `text` in lines of at most `width` bytes, broken between words (a longer word is cut).
+std::vector<std::string> wrap_words(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        std::string& line = lines.back();
+        if (!line.empty() && line.size() + 1 + word.size() <= width) {
+            line += ' ' + word;
+            continue;
+        }
+        if (!line.empty()) lines.emplace_back();
+        while (word.size() > width) {
+            lines.back() = word.substr(0, width);
+            word.erase(0, width);
+            lines.emplace_back();
+        }
+        lines.back() = word;
+    }
+    return lines;
 }
 
 std::string terminfo_string(const char* cap) {
@@ -267,10 +295,13 @@ void TerminalConsole::present() {
         if (!shown_valid_) {
             const std::string msg = "Enlarge the terminal to 80x25 (now " +
                                     std::to_string(term_cols_) + "x" + std::to_string(term_rows_) +
-                                    ")";
+                                    "), or press Esc to quit";
             wattrset(stdscr, A_NORMAL);
             werase(stdscr);
-            mvwaddnstr(stdscr, 0, 0, msg.c_str(), std::max(term_cols_ - 1, 1));
+            const auto lines =
+                wrap_words(msg, static_cast<std::size_t>(std::max(term_cols_ - 1, 1)));
+            for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < term_rows_; ++i)
+                mvwaddstr(stdscr, static_cast<int>(i), 0, lines[i].c_str());
             if (cursor_state_ != 0) curs_set(cursor_state_ = 0);
             wrefresh(stdscr);
             shown_valid_ = true;
@@ -346,9 +377,13 @@ void TerminalConsole::take_events() {
         const KeyDecoder::Event e = decoder_.take();
         switch (e.kind) {
             case Kind::Key:
-                // Too small to show the screen: a key pressed blind would act unseen.
+                // Too small to show the screen: a key pressed blind would act unseen. Esc is the
+                // way out the line offers (Ctrl-Esc too: two quick presses of Esc make it).
                 if (too_small_) {
-                    beep();
+                    if (e.code == key::Esc || e.code == key::CtrlEsc)
+                        quit_asked_ = true;
+                    else
+                        beep();
                     break;
                 }
                 keys_.push_back(e.code);
@@ -409,6 +444,8 @@ void TerminalConsole::resume() {
 bool TerminalConsole::wait_input(std::int64_t timeout_ms) {
     const std::int64_t start = now_ms();
     for (;;) {
+        // Esc on the too-small line ends the program as Esc on the main menu does.
+        if (quit_asked_) throw ProgramExit{};
         if (!keys_.empty() || ctrl_break_) return true;
         const std::int64_t now = now_ms();
         std::int64_t wait =

@@ -110,6 +110,7 @@ class TerminalConsole final : public Console {
     int term_rows_ = 0;
     int term_cols_ = 0;
     bool too_small_ = false;
+    bool quit_asked_ = false;  // Esc pressed while the terminal was too small
     ScreenBuffer shown_;
     bool shown_valid_ = false;
     bool cursor_visible_ = false;

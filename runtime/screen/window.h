@@ -49,6 +49,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/console/program_exit.h"
+
 namespace rt {
 
 template <std::size_t N>
@@ -218,11 +220,6 @@ void stop_prompt(std::string_view message);
 // ends it with exit status 1, and once the terminal is restored the whole message and `detail`
 // (UTF-8: the file, the system's reason, what to do) are written to standard error.
 void failure_prompt(std::string_view message, std::string_view detail, std::string_view shown = {});
-// How the program ends from a stop prompt.
-struct ProgramExit {
-    int status = 0;      // 0 when the user ends it, 1 after a failure
-    std::string report;  // for standard error (UTF-8, whole lines); empty when none is due
-};
 
 // A device error while printing: the device (when given, code page 850), the reason and Enter to
 // retry, Esc to abandon. True = retry. When retrying cannot help (`can_retry` false), the prompt

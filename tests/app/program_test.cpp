@@ -42,7 +42,7 @@ TEST(CommandLine, HelpAndVersion) {
 }
 
 TEST(CommandLine, RefusesArguments) {
-    for (const char* args : {"GRADIO.DAT", "--help --version", "-x", "--mono GRADIO.DAT"}) {
+    for (const char* args : {"--help --version", "-x", ". GRADIO.DAT", "--dir . --mono x"}) {
         const Outcome o = run_program(args);
         EXPECT_EQ(o.status, 2) << args;
         EXPECT_EQ(o.out, "") << args;
@@ -50,9 +50,33 @@ TEST(CommandLine, RefusesArguments) {
     }
 }
 
+// A folder named with --dir D, --dir=D or D alone that cannot hold a guide is named as such, in
+// one line, before the terminal is touched.
+TEST(CommandLine, NamesAFolderMistake) {
+    struct Case {
+        const char* args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"GRADIO.DAT", "guiaradio: folder 'GRADIO.DAT' does not exist\n"},
+        {"--mono --dir nowhere", "guiaradio: folder 'nowhere' does not exist\n"},
+        {"--dir=nowhere", "guiaradio: folder 'nowhere' does not exist\n"},
+        {"/dev/null", "guiaradio: '/dev/null' is not a folder\n"},
+        {"--dir", "guiaradio: --dir needs a folder (see guiaradio --help)\n"},
+        {"--dir=", "guiaradio: --dir needs a folder (see guiaradio --help)\n"},
+        {"--dir a --dir b", "guiaradio: more than one folder given (see guiaradio --help)\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run_program(c.args);
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+    }
+}
+
 // Without a terminal it says so and touches nothing: no screen codes, no files.
 TEST(CommandLine, NeedsATerminal) {
-    for (const char* args : {"", "--mono"}) {
+    for (const char* args : {"", "--mono", "--dir .", "."}) {
         const Outcome o = run_program(args);
         EXPECT_EQ(o.status, 1) << args;
         EXPECT_EQ(o.out, "") << args;

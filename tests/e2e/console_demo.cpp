@@ -16,6 +16,7 @@
 #include <string>
 
 #include "runtime/console/console.h"
+#include "runtime/console/program_exit.h"
 #include "runtime/console/terminal_console.h"
 #include "runtime/core/clock.h"
 
@@ -52,6 +53,48 @@ void draw(rt::ScreenBuffer& s) {
     put(s, 25, 80, "Z", 0x70);
 }
 
+// Logs each key and acts on the demo's own keys until Q.
+void run_keys(rt::Console* con, FILE* log) {
+    rt::ScreenBuffer& s = con->screen();
+    const char* busy = std::getenv("CONSOLE_DEMO_KEY_MS");
+    const int busy_ms = busy ? std::atoi(busy) : 0;
+    int breaks = 0;
+    for (;;) {
+        const int k = con->read_key();
+        if (busy_ms > 0) ::usleep(static_cast<useconds_t>(busy_ms) * 1000);
+        if (con->take_ctrl_break()) {
+            ++breaks;
+            put(s, 12, 1, "BREAK " + std::to_string(breaks), 0x0C);
+        }
+        std::fprintf(log, "%d\n", k);
+        std::fflush(log);
+        fill_row(s, 10, 0x07);
+        put(s, 10, 1, "last key " + std::to_string(k), 0x0A);
+        if (k == 'Q') return;
+        if (k == 'X') std::exit(3);
+        if (k == 'A') std::abort();
+        if (k == 'B') con->beep();
+        if (k == 'C') con->show_cursor(20, 10);
+        if (k == 'c') con->hide_cursor();
+        if (k == 'P') {
+            put(s, 14, 1, "PEEKING", 0x07);
+            con->present();
+            int w = 0;
+            while ((w = con->key_waiting()) == 0) ::usleep(5000);
+            std::fprintf(log, "peek %d\n", w);
+            std::fflush(log);
+        }
+        if (k == 'W' || k == 'w') {
+            put(s, 14, 1, "WAITING", 0x07);
+            const bool got =
+                con->wait_key_until(rt::clock().monotonic_ms() + (k == 'W' ? 20000 : 50));
+            std::fprintf(log, "wait %d\n", got ? 1 : 0);
+            std::fflush(log);
+        }
+        put(s, 14, 1, "       ", 0x07);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,42 +119,11 @@ int main(int argc, char** argv) {
     }
     rt::ScreenBuffer& s = con->screen();
     draw(s);
-    const char* busy = std::getenv("CONSOLE_DEMO_KEY_MS");
-    const int busy_ms = busy ? std::atoi(busy) : 0;
-    int breaks = 0;
-    for (;;) {
-        const int k = con->read_key();
-        if (busy_ms > 0) ::usleep(static_cast<useconds_t>(busy_ms) * 1000);
-        if (con->take_ctrl_break()) {
-            ++breaks;
-            put(s, 12, 1, "BREAK " + std::to_string(breaks), 0x0C);
-        }
-        std::fprintf(log, "%d\n", k);
-        std::fflush(log);
-        fill_row(s, 10, 0x07);
-        put(s, 10, 1, "last key " + std::to_string(k), 0x0A);
-        if (k == 'Q') break;
-        if (k == 'X') std::exit(3);
-        if (k == 'A') std::abort();
-        if (k == 'B') con->beep();
-        if (k == 'C') con->show_cursor(20, 10);
-        if (k == 'c') con->hide_cursor();
-        if (k == 'P') {
-            put(s, 14, 1, "PEEKING", 0x07);
-            con->present();
-            int w = 0;
-            while ((w = con->key_waiting()) == 0) ::usleep(5000);
-            std::fprintf(log, "peek %d\n", w);
-            std::fflush(log);
-        }
-        if (k == 'W' || k == 'w') {
-            put(s, 14, 1, "WAITING", 0x07);
-            const bool got =
-                con->wait_key_until(rt::clock().monotonic_ms() + (k == 'W' ? 20000 : 50));
-            std::fprintf(log, "wait %d\n", got ? 1 : 0);
-            std::fflush(log);
-        }
-        put(s, 14, 1, "       ", 0x07);
+    // Esc on the line of a terminal too small ends the demo as it ends the program.
+    try {
+        run_keys(con.get(), log);
+    } catch (const rt::ProgramExit&) {
+        std::fprintf(log, "ended\n");
     }
     return 0;
 }

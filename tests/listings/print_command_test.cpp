@@ -78,7 +78,9 @@ TEST_F(PrintCommand, ExitStatusesAndMessages) {
     const std::vector<Case> cases = {
         {{"print", "--dir", dir, "--zone", "12"}, 2, "--zone takes one character"},
         {{"print", "--dir", dir, "--page", "1"}, 2, "unknown option"},
-        {{"print", "--dir", missing, "--output", out}, 1, "GRADIO.DAT: FILE NOT FOUND"},
+        {{"print", "--dir", missing, "--output", out},
+         1,
+         "folder '" + missing + "' does not exist"},
         {{"print", "--dir", dir, "--output", missing + "/x.prn"}, 1, "No such file or directory"},
         {{"print", "--dir", dir, "--output", "/dev/full"}, 1, "/dev/full: No space left on device"},
     };

@@ -1,5 +1,6 @@
 // The README's tables of the CSV fields follow the record layouts: the same fields in the same
-// order, each with the layout's type and width.
+// order, each with the layout's type and width; guiaradio-data(1) shows the same tables, made
+// from the README.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,6 +85,34 @@ TEST(ReadmeFields, TablesFollowTheRecordLayouts) {
     EXPECT_EQ(tables[0], layout_rows(gradio_layout())) << "README.md: the guide's field table";
     EXPECT_EQ(tables[1], layout_rows(estadist_layout()))
         << "README.md: the statistics' field table";
+}
+
+// The fields of guiaradio-data(1), section FIELDS: the lines `.BR NAME " (type, width)"`.
+std::vector<Row> manual_fields() {
+    std::ifstream in(GR_TOOL_PAGE);
+    EXPECT_TRUE(in) << GR_TOOL_PAGE;
+    std::vector<Row> rows;
+    bool in_section = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH ", 0) == 0) in_section = line == ".SH FIELDS";
+        if (!in_section || line.rfind(".BR ", 0) != 0) continue;
+        const auto open = line.find(" \" (");
+        const auto comma = line.find(", ", open);
+        const auto close = line.find(")\"", comma);
+        if (open == std::string::npos || comma == std::string::npos || close == std::string::npos)
+            continue;
+        rows.push_back({"`" + line.substr(4, open - 4) + "`",
+                        line.substr(open + 4, comma - open - 4),
+                        line.substr(comma + 2, close - comma - 2)});
+    }
+    return rows;
+}
+
+TEST(ReadmeFields, TheDataToolsManualShowsTheSameFields) {
+    std::vector<Row> expected = layout_rows(gradio_layout());
+    const std::vector<Row> stats = layout_rows(estadist_layout());
+    expected.insert(expected.end(), stats.begin(), stats.end());
+    EXPECT_EQ(manual_fields(), expected) << GR_TOOL_PAGE << ": section FIELDS";
 }
 
 }  // namespace

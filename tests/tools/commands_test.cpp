@@ -89,8 +89,9 @@ TEST(Commands, CheckAndRebuildOfAFolderWithoutDataFiles) {
     for (const char* cmd : {"check", "rebuild"}) {
         const auto r = run({cmd, "--dir", dir.path().string()});
         EXPECT_EQ(r.code, 1) << cmd;
-        for (const char* f : {"GRADIO.DAT", "FECHA.DAT", "ESTADIST.DAT"})
-            EXPECT_NE(r.err.find(std::string(f) + ": FILE NOT FOUND"), std::string::npos) << r.err;
+        // The folder is named once, not each of the three files.
+        EXPECT_EQ(r.err, "guiaradio-data " + std::string(cmd) + ": no guide in folder '" +
+                             dir.path().string() + "': GRADIO.DAT missing\n");
     }
     EXPECT_TRUE(tools_test::files_in(dir.path()).empty());
 }

@@ -134,7 +134,8 @@ TEST(FindFolder, WithoutAGuideOrWithStaleKeysSaysSoAndExits2) {
     rt::TempDir empty;
     const auto r = run({"find", "--dir", empty.path().string(), "a"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("GRADIO.DAT: FILE NOT FOUND"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "guiaradio-data find: no guide in folder '" + empty.path().string() +
+                         "': GRADIO.DAT missing\n");
     ASSERT_EQ(run({"demo", "--dir", empty.path().string(), "--operators", "20"}).code, 0);
     std::filesystem::remove(rt::search_file_path(gradio_layout(), empty.path()));
     const auto stale = run({"find", "--dir", empty.path().string(), "a"});

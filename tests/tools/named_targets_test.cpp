@@ -1,12 +1,13 @@
 // The tool writes only where it is told: into devices and FIFOs straight, through symbolic
 // links (the link stays, its target changes), and renames only over regular files; a closed
-// pipe is an error it survives.
+// pipe for its messages is an error it survives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <future>
 
 #include "data/records.h"
@@ -140,10 +141,13 @@ TEST_F(NamedTargets, AClosedPipeIsAnErrorNotTheEnd) {
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(run({"check", "--dir", data.string()}).code, 0);
+    // Output into that pipe ends the tool quietly, as the standard tools end (see
+    // closed_pipe_test.cpp); what it had done stays sound.
     status =
         run_into_closed_pipe({GUIARADIO_DATA, "export", "--dir", data.string(), "--guide", "-"});
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(run({"check", "--dir", data.string()}).code, 0);
 }
 
 // Output named after one of the guide's own files, by whatever spelling or link, is refused and
