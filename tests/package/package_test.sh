@@ -54,10 +54,10 @@ for program in guiaradio guiaradio-data; do
   if printf '%s\n' "$sections" | grep -Eq '\.symtab|\.debug_info'; then
     fail "$program is not stripped"
   fi
-  id=$(readelf -nW "$bin" | sed -n 's/^ *Build ID: *//p')
+  id=$(readelf -nW "$bin" | sed -n 's/.*Build ID: *//p')
   [ -n "$id" ] || fail "$program has no build id"
   debug=$tmp/dbg/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
   [ -f "$debug" ] || fail "guiaradio-dbgsym lacks the debug symbols of $program ($debug)"
-  readelf -SW "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
+  readelf -SW "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "$debug holds no debug information"
 done
 echo "guiaradio_${version}_${arch}.deb: Depends: $depends; programs stripped and hardened, debug symbols in guiaradio-dbgsym"
