@@ -38,9 +38,10 @@ bench: deps
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package build/guiaradio_<version>_<arch>.deb.
-package: all
-	cd $(BUILD) && cpack -G DEB
+# The Debian package build/guiaradio_<version>_<arch>.deb and its debug symbols
+# build/guiaradio-dbgsym_<version>_<arch>.deb, built by debhelper from debian/ in a copy of the tree.
+package: deps
+	scripts/package.sh $(BUILD) $(JOBS)
 
 # Formats every C++ file of the project in every folder (in a git checkout the tracked ones and
 # the new ones not yet added, git's ignored files aside; else every one outside the build

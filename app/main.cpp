@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "guiaradio " GUIARADIO_VERSION "\n";
+constexpr const char* kVersion = "guiaradio " GUIARADIO_VERSION "\n" GUIARADIO_NOTICE;
 
 constexpr const char* kHelp =
     "usage: guiaradio [--mono] [[--dir] D] [--help | --version]\n"
@@ -46,7 +46,8 @@ constexpr const char* kHelp =
     "  --mono     draw without colours (also when NO_COLOR is set, or the terminal has fewer\n"
     "             than eight colours): bold, reverse and underline tell the colours apart\n"
     "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n" GUIARADIO_REPORT_PROBLEMS;
 
 // The folder named on the command line, when it can hold a guide; else the one line that says
 // why not.

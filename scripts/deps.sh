@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when one is missing (a fresh machine has them all).
+# Installs the Debian packages the build, the tests and the package need when one is missing (a
+# fresh machine has them all but debhelper and lintian).
 set -euo pipefail
 need=()
 for pkg in g++ cmake make pkg-config libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
-           dpkg-dev file groff-base libcairo2-dev fonts-dejavu-core poppler-utils sqlite3 \
-           bash-completion clang-format; do
+           dpkg-dev debhelper lintian file groff-base libcairo2-dev fonts-dejavu-core poppler-utils \
+           sqlite3 bash-completion clang-format; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -31,7 +31,8 @@ void print_help(std::ostream& out) {
         out << "  " << c.name << std::string(10 - c.name.size(), ' ') << c.summary << '\n';
     }
     out << "\nEach command takes --help; --version shows the version. Exit status: 0 success,\n"
-           "1 data problem, 2 usage error. See guiaradio-data(1).\n";
+           "1 data problem, 2 usage error. See guiaradio-data(1).\n"
+           "\n" GUIARADIO_REPORT_PROBLEMS;
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ int run_tool(std::span<const std::string> args) {
         return kExitOk;
     }
     if (args[0] == "--version") {
-        std::cout << "guiaradio-data " GUIARADIO_VERSION "\n";
+        std::cout << "guiaradio-data " GUIARADIO_VERSION "\n" GUIARADIO_NOTICE;
         return kExitOk;
     }
     for (const auto& c : kCommands)

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "product/version.h"
 #include "runtime/core/visible.h"
 
 namespace tools {
@@ -82,7 +83,7 @@ std::optional<Options> command_options(std::string_view command, std::span<const
         return std::nullopt;
     }
     if (opts->help) {
-        std::cout << help;
+        std::cout << help << "\n" GUIARADIO_REPORT_PROBLEMS;
         exit_code = kExitOk;
         return std::nullopt;
     }

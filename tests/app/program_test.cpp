@@ -9,6 +9,7 @@
 #include "product/version.h"
 #include "runtime/isam/fixture.h"
 #include "tests/support/screen_test.h"
+#include "tests/support/version_text.h"
 
 namespace {
 
@@ -29,15 +30,19 @@ Outcome run_program(const std::string& args) {
             rt::test::read_file(err)};
 }
 
+// --help ends with where to report problems; --version is the GNU text: name and version,
+// copyright, licence, no warranty.
 TEST(CommandLine, HelpAndVersion) {
     const Outcome help = run_program("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: guiaradio"), std::string::npos);
     EXPECT_NE(help.out.find("GUIARADIO_PRINTER"), std::string::npos);
+    EXPECT_EQ(rt::test::help_ending_fault(help.out), "");
     EXPECT_EQ(help.err, "");
     const Outcome version = run_program("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "guiaradio " GUIARADIO_VERSION "\n");
+    EXPECT_EQ(rt::test::version_text_fault(version.out, "guiaradio"), "");
+    EXPECT_EQ(version.err, "");
     EXPECT_EQ(run_program("--mono --help").out, help.out);
 }
 

@@ -20,9 +20,11 @@ for f in bin/guiaradio bin/guiaradio-data share/man/man1/guiaradio.1 \
 done
 [ -x "$prefix/bin/guiaradio" ] && [ -x "$prefix/bin/guiaradio-data" ] || fail "programs not executable"
 
-[ "$("$prefix/bin/guiaradio" --version)" = "guiaradio $version" ] || fail "guiaradio --version"
-[ "$("$prefix/bin/guiaradio-data" --version)" = "guiaradio-data $version" ] ||
-  fail "guiaradio-data --version"
+for program in guiaradio guiaradio-data; do
+  shown=$("$prefix/bin/$program" --version)
+  [ "$(printf '%s\n' "$shown" | head -n 1)" = "$program $version" ] || fail "$program --version"
+  printf '%s\n' "$shown" | grep -q '^License GPLv3+: ' || fail "$program --version shows no licence"
+done
 for page in guiaradio guiaradio-data; do
   grep -q "^\.TH .* \"guiaradio $version\"" "$prefix/share/man/man1/$page.1" ||
     fail "$page.1 does not show version $version"

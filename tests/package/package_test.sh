@@ -1,30 +1,63 @@
 #!/bin/sh
-# Builds the Debian package from the build tree and reads it back: its name, its version, the
-# library packages it depends on, and the files it holds.
-# Usage: package_test.sh CPACK BUILD_DIR VERSION
+# Reads back the Debian packages scripts/package.sh made: name, version, the library packages the
+# programs depend on, the files the package holds (manual pages compressed, the copyright file and
+# the changelog), and programs stripped and hardened (PIE, RELRO, BIND_NOW, stack protector,
+# fortified calls) whose debug symbols are in the -dbgsym package.
+# Usage: package_test.sh OUT_DIR VERSION
 set -eu
-cpack=$1 build=$2 version=$3
+out=$1 version=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "package test: $*"; exit 1; }
 
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack failed"; }
 arch=$(dpkg --print-architecture)
-deb=$tmp/guiaradio_${version}_${arch}.deb
-[ -f "$deb" ] || { ls "$tmp"; fail "no guiaradio_${version}_${arch}.deb"; }
+deb=$out/guiaradio_${version}_${arch}.deb
+dbg=$out/guiaradio-dbgsym_${version}_${arch}.deb
+[ -f "$deb" ] || { ls "$out"; fail "no guiaradio_${version}_${arch}.deb"; }
+[ -f "$dbg" ] || { ls "$out"; fail "no guiaradio-dbgsym_${version}_${arch}.deb"; }
 
 [ "$(dpkg-deb -f "$deb" Package)" = guiaradio ] || fail "Package field"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version field"
+[ "$(dpkg-deb -f "$deb" Section)" = hamradio ] || fail "Section field"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libncursesw6 libsqlite3-0 libstdc++6 libcairo2 fonts-dejavu-core; do
   printf '%s\n' "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/guiaradio ./usr/bin/guiaradio-data ./usr/share/man/man1/guiaradio.1 \
-         ./usr/share/man/man1/guiaradio-data.1 \
+for f in ./usr/bin/guiaradio ./usr/bin/guiaradio-data ./usr/share/man/man1/guiaradio.1.gz \
+         ./usr/share/man/man1/guiaradio-data.1.gz \
          ./usr/share/bash-completion/completions/guiaradio-data \
-         ./usr/share/doc/guiaradio/README.md; do
+         ./usr/share/doc/guiaradio/README.md.gz ./usr/share/doc/guiaradio/copyright \
+         ./usr/share/doc/guiaradio/changelog.gz; do
   printf '%s\n' "$contents" | grep -q " $f\$" || fail "the package lacks $f"
 done
-echo "guiaradio_${version}_${arch}.deb: Depends: $depends"
+
+dpkg-deb -x "$deb" "$tmp/deb"
+dpkg-deb -x "$dbg" "$tmp/dbg"
+doc=$tmp/deb/usr/share/doc/guiaradio
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file names no GPL-3+ licence"
+zcat "$doc/changelog.gz" | head -n 1 | grep -q "^guiaradio ($version) " ||
+  fail "the changelog does not start with $version"
+zcat "$tmp/deb/usr/share/man/man1/guiaradio.1.gz" | grep -q "^\.TH .* \"guiaradio $version\"" ||
+  fail "guiaradio.1.gz does not show version $version"
+
+for program in guiaradio guiaradio-data; do
+  bin=$tmp/deb/usr/bin/$program
+  readelf -hW "$bin" | grep -q 'Type: *DYN' || fail "$program is not position independent"
+  readelf -lW "$bin" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
+  readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound now"
+  symbols=$(readelf --dyn-syms -W "$bin")
+  printf '%s\n' "$symbols" | grep -q ' __stack_chk_fail' || fail "$program has no stack protector"
+  printf '%s\n' "$symbols" | grep -v __stack_chk_fail | grep -Eq ' __[a-z_]+_chk(@|$)' ||
+    fail "$program calls no fortified function"
+  sections=$(readelf -SW "$bin")
+  if printf '%s\n' "$sections" | grep -Eq '\.symtab|\.debug_info'; then
+    fail "$program is not stripped"
+  fi
+  id=$(readelf -nW "$bin" | sed -n 's/.*Build ID: *//p')
+  [ -n "$id" ] || fail "$program has no build id"
+  debug=$tmp/dbg/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
+  [ -f "$debug" ] || fail "guiaradio-dbgsym lacks the debug symbols of $program ($debug)"
+  readelf -SW "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "$debug holds no debug information"
+done
+echo "guiaradio_${version}_${arch}.deb: Depends: $depends; programs stripped and hardened, debug symbols in guiaradio-dbgsym"

@@ -5,6 +5,7 @@
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
+#include "tests/support/version_text.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -49,15 +50,18 @@ TEST(Commands, UsageErrorsExitWithTwoAndSayWhy) {
     }
 }
 
+// Every help, the tool's own and each command's, ends with where to report problems.
 TEST(Commands, EveryCommandHasHelp) {
     for (const auto& c : tools::commands()) {
         const auto r = run({std::string(c.name), "--help"});
         EXPECT_EQ(r.code, 0) << c.name;
         EXPECT_EQ(r.out.rfind("Usage: guiaradio-data " + std::string(c.name), 0), 0u) << r.out;
+        EXPECT_EQ(rt::test::help_ending_fault(r.out), "") << c.name;
         EXPECT_TRUE(r.err.empty());
     }
     const auto r = run({"--help"});
     EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(rt::test::help_ending_fault(r.out), "");
     for (const auto& c : tools::commands())
         EXPECT_NE(r.out.find("  " + std::string(c.name) + " "), std::string::npos) << c.name;
 }

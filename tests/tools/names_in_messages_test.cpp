@@ -9,6 +9,7 @@
 #include "product/version.h"
 #include "runtime/fileset/folder_lock.h"
 #include "runtime/isam/fixture.h"
+#include "tests/support/version_text.h"
 #include "tests/tools/tool_run.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
@@ -20,7 +21,7 @@ using tools_test::run;
 TEST(NamesInMessages, VersionIsTheProductsVersion) {
     const auto r = run({"--version"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "guiaradio-data " GUIARADIO_VERSION "\n");
+    EXPECT_EQ(rt::test::version_text_fault(r.out, "guiaradio-data"), "");
     EXPECT_EQ(r.err, "");
 }
 
