@@ -56,13 +56,13 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args,
     // A folder without any data file has nothing to change: no lock file is made there.
     bool any = false;
     std::error_code ec;
-    for (const rt::FileLayout* layout : all_layouts())
+    for (const rt::FileLayout* layout : guide_layouts())
         if (std::filesystem::exists(rt::data_file_path(*layout, dir), ec)) any = true;
     rt::FolderLock lock;
     if (changes && any && !lock_for_change(cmd, dir, opts->has("force"), lock))
         return kExitDataProblem;
     bool ok = true;
-    for (const rt::FileLayout* layout : all_layouts())
+    for (const rt::FileLayout* layout : guide_layouts())
         if (!step(*layout, dir)) ok = false;
     if (ok && after && !after(*opts, dir)) ok = false;
     return ok ? kExitOk : kExitDataProblem;
