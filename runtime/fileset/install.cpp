@@ -121,6 +121,20 @@ bool journal_counts(const fs::path& journal) {
     return first != std::char_traits<char>::eof() && first != 0;
 }
 
+// Runs `then` while holding SQLite's write lock on `db_file`, which every writer of every program
+// holds from before its journal is made until after it is gone: a journal found empty or
+// zero-headed meanwhile is no writer's and can go. False, doing nothing, when a writer holds the
+// lock or the file cannot be opened for writing.
+bool with_write_lock(const fs::path& db_file, const std::function<void()>& then) {
+    isam::Db db;
+    if (db.open(db_file.string(), false) != SQLITE_OK) return false;
+    sqlite3_busy_timeout(db.get(), 0);
+    if (db.exec("BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    then();
+    db.exec("ROLLBACK");
+    return true;
+}
+
 Status write_record(const fs::path& dir, const std::vector<StagedFile>& files) {
     std::string body = std::string(kRecordHeader) + "\n";
     for (const StagedFile& f : files) {
@@ -226,6 +240,9 @@ struct Work {
     bool record = false;
     std::vector<fs::path> leftovers;
     std::vector<fs::path> super_journals;
+    // Files whose journal SQLite ignores (see journal_counts): left by a write killed before its
+    // journal's header was written, never removed by SQLite itself.
+    std::vector<fs::path> dead_journals;
 };
 
 Work find_work(const fs::path& dir, std::span<const FileLayout* const> layouts) {
@@ -260,6 +277,10 @@ Work find_work(const fs::path& dir, std::span<const FileLayout* const> layouts) 
                 const std::string file = f.real.filename().string();
                 if (is_leftover_name(name, file)) {
                     w.leftovers.push_back(it->path());
+                    break;
+                }
+                if (is_journal_name(name, file)) {
+                    if (!journal_counts(it->path())) w.dead_journals.push_back(f.real);
                     break;
                 }
                 if (f.is_data && is_super_journal_name(name, file)) {
@@ -335,7 +356,11 @@ Status install_files(const fs::path& dir, const std::vector<StagedFile>& files) 
 
 bool needs_recovery(const fs::path& dir, std::span<const FileLayout* const> layouts) {
     const Work w = find_work(dir, layouts);
-    return w.record || !w.leftovers.empty() || !w.super_journals.empty();
+    if (w.record || !w.leftovers.empty() || !w.super_journals.empty()) return true;
+    // A journal of a write under way looks the same until its commit: it is no work.
+    for (const fs::path& file : w.dead_journals)
+        if (with_write_lock(file, [] {})) return true;
+    return false;
 }
 
 Status recover_folder_locked(const fs::path& dir, std::span<const FileLayout* const> layouts) {
@@ -352,6 +377,13 @@ Status recover_folder_locked(const fs::path& dir, std::span<const FileLayout* co
     for (const fs::path& p : w.leftovers) {
         std::error_code ec;
         fs::remove(p, ec);
+    }
+    for (const fs::path& file : w.dead_journals) {
+        with_write_lock(file, [&] {
+            const fs::path journal = journal_path(file);
+            std::error_code ec;
+            if (!journal_counts(journal)) fs::remove(journal, ec);
+        });
     }
     if (!w.super_journals.empty()) {
         // A multi-file journal is needed while a journal of the set's files may still point to
