@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "data/search_fold.h"
+#include "runtime/fileset/own_files.h"
 
 using rt::FieldDesc;
 using rt::FieldType;
@@ -184,13 +185,12 @@ rt::IndexedFile GRADIO(gradio_layout(), &GRA);
 rt::IndexedFile FECHA(fecha_layout(), &FEC);
 rt::IndexedFile ESTADIST(estadist_layout(), &EST);
 
-std::vector<std::filesystem::path> guide_files() {
-    std::vector<std::filesystem::path> out;
-    for (const rt::IndexedFile* file : {&GRADIO, &FECHA, &ESTADIST}) {
-        const auto mine = file->files();
-        out.insert(out.end(), mine.begin(), mine.end());
-    }
-    return out;
+std::array<const rt::FileLayout*, 3> guide_layouts() {
+    return {&gradio_layout(), &fecha_layout(), &estadist_layout()};
+}
+
+std::string guide_file_at(const std::filesystem::path& target) {
+    return rt::own_file_at(GRADIO.directory(), guide_layouts(), target);
 }
 
 Request REQUEST = request::kDone;

@@ -5,9 +5,10 @@
 // the buffer is the struct (offsets are checked at compile time in records.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
+#include <string>
 
 #include "runtime/core/text.h"
 #include "runtime/isam/indexed_file.h"
@@ -110,9 +111,12 @@ extern EstadistRecord EST;
 extern rt::IndexedFile GRADIO;
 extern rt::IndexedFile FECHA;
 extern rt::IndexedFile ESTADIST;
-// Every file the three keep in their folder (data files, key files and whatever the service
-// keeps beside them): the places a listing must never be written.
-std::vector<std::filesystem::path> guide_files();
+// The layouts of the three files, in the order the program opens them.
+std::array<const rt::FileLayout*, 3> guide_layouts();
+// The name of the file of the three files' folder (rt::own_file_at: a data, key or index file, a
+// journal, a lock file, the install record, ...) that `target` is or would be written as; empty
+// when it is none. A listing must never be written there.
+std::string guide_file_at(const std::filesystem::path& target);
 
 // What a list asks of the form it calls, in REQUEST; the form answers kDone when it wrote the
 // file. One type for the variable, its saved copies and the codes.

@@ -109,12 +109,20 @@ bool write_record() {
         return true;  // nothing asked of the form: close without writing
     }
     const int err = GRADIO.error_number();
-    if (err == rt::err::kDuplicateKey) return false;
+    // A rewrite changes no value of the record read, so a key it would duplicate is one another
+    // program wrote meanwhile: no retry mends that, it is reported as any refused write.
+    const bool changed_meanwhile = err == rt::err::kDuplicateKey && !adding;
+    if (err == rt::err::kDuplicateKey && !changed_meanwhile) return false;
     if (err != 0) {
         // The file was not written: say so and leave REQUEST as the caller set it.
         std::string message = "Error: " + GRADIO.error_text() + " " +
                               (adding ? "Adding to GRADIO" : "Changing GRADIO");
-        rt::failure_prompt(message, rt::describe_failure(GRADIO), rt::substring(message, 1, 32));
+        std::string detail = rt::describe_failure(GRADIO);
+        if (changed_meanwhile)
+            detail +=
+                "\nAnother program changed the guide since the record was read: look the "
+                "record up again.";
+        rt::failure_prompt(message, detail, rt::substring(message, 1, 32));
         return true;
     }
     REQUEST = request::kDone;

@@ -209,7 +209,7 @@ void print_on_standard_printer(const GuideListing& listing) {
         return rt::device_error_prompt(shown_reason(why), device, printer.retry_possible());
     });
     // The listing never lands in the guide's own files, whatever the setting's spelling.
-    printer.protect(guide_files());
+    printer.protect(guide_file_at);
     GuideRun run(listing, printer, &rt::console());
     const std::string read_error = run.run();
     printer.close();

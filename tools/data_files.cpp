@@ -1,11 +1,10 @@
 #include "tools/data_files.h"
 
-#include <sys/stat.h>
-
 #include <regex>
 
 #include "runtime/core/visible.h"
 #include "runtime/fileset/install.h"
+#include "runtime/fileset/own_files.h"
 #include "runtime/isam/indexed_file.h"
 #include "tools/options.h"
 
@@ -42,22 +41,9 @@ std::string describe(const rt::FileLayout& layout, const rt::Status& s) {
     return m;
 }
 
-std::string guide_file_at(const std::filesystem::path& dir, const std::filesystem::path& target) {
-    struct stat t {};
-    if (::stat(target.c_str(), &t) != 0) return {};  // not there yet: none of the guide's
-    for (const rt::FileLayout* layout : all_layouts()) {
-        for (const std::filesystem::path& file : rt::file_set(*layout, dir)) {
-            struct stat f {};
-            if (::stat(file.c_str(), &f) == 0 && f.st_dev == t.st_dev && f.st_ino == t.st_ino)
-                return file.filename().string();
-        }
-    }
-    return {};
-}
-
 bool refuse_guide_file(std::string_view cmd, const std::filesystem::path& dir,
                        const std::string& target) {
-    const std::string name = guide_file_at(dir, target);
+    const std::string name = rt::own_file_at(dir, guide_layouts(), target);
     if (name.empty()) return false;
     report(cmd,
            "refused: '" + rt::visible_value(target) + "' is " + name + ", a file of the guide");
@@ -74,7 +60,7 @@ bool report_existing(std::string_view cmd, const rt::FileLayout& layout,
 }
 
 bool recover(std::string_view cmd, const std::filesystem::path& dir) {
-    const rt::Status s = rt::recover_folder(dir, all_layouts());
+    const rt::Status s = rt::recover_folder(dir, guide_layouts());
     if (!s.ok()) {
         report(cmd, "cannot finish the install cut short in folder '" + folder_name(dir) +
                         "': " + s.text + " (" + s.detail + ")");
@@ -104,7 +90,7 @@ bool guide_folder(std::string_view cmd, const std::filesystem::path& dir, Needs 
     };
     bool found = there(gradio_layout());
     if (needs == Needs::AnyDataFile)
-        for (const rt::FileLayout* layout : all_layouts()) found = found || there(*layout);
+        for (const rt::FileLayout* layout : guide_layouts()) found = found || there(*layout);
     if (!found)
         report(cmd, "no guide in folder '" + folder_name(dir) + "': " + gradio_layout().dos_name +
                         " missing");

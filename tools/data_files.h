@@ -1,7 +1,6 @@
 // The three data files as the tool handles them, and the wording of storage failures.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -12,11 +11,6 @@
 #include "runtime/fileset/folder_lock.h"
 
 namespace tools {
-
-// Every data file of the guide, in the order the program opens them.
-inline std::array<const rt::FileLayout*, 3> all_layouts() {
-    return {&gradio_layout(), &fecha_layout(), &estadist_layout()};
-}
 
 // "GRADIO.DAT: CREATES DUPLICATE KEY (detail)". A file built aside under a temporary name shows
 // as the file it becomes: the user never sees a temporary name.
@@ -39,11 +33,11 @@ enum class Needs { Guide, AnyDataFile };
 // folder 'D': GRADIO.DAT missing" for a folder without the files) and the answer is false.
 bool guide_folder(std::string_view cmd, const std::filesystem::path& dir, Needs needs);
 
-// The name of the guide's own file in `dir` (a data, key or index file of any of the three) that
-// `target` is, by any spelling, link or hard link; empty when it is none of them. Output the tool
-// is told to write must never go there: it would overwrite the guide it reads.
-std::string guide_file_at(const std::filesystem::path& dir, const std::filesystem::path& target);
-// Reports "refused: 'T' is GRADIO.DAT, a file of the guide" and returns true when `target` is one.
+// Reports "refused: 'T' is GRADIO.DAT, a file of the guide" and returns true when `target` is one
+// of the files of the guide's folder `dir` (rt::own_file_at: a data, key or index file, a
+// journal, a lock file, the install record, ...) by any spelling, link or hard link. Output the
+// tool is told to write must never go there: it would overwrite the guide it reads, or the
+// files that keep it sound.
 bool refuse_guide_file(std::string_view cmd, const std::filesystem::path& dir,
                        const std::string& target);
 

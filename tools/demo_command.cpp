@@ -63,7 +63,7 @@ int demo_command(std::span<const std::string> args) {
     if (!existing_folder(cmd, dir) || !recover(cmd, dir)) return kExitDataProblem;
     if (!opts->has("replace")) {
         bool exists = false;
-        for (const rt::FileLayout* layout : all_layouts())
+        for (const rt::FileLayout* layout : guide_layouts())
             if (report_existing(cmd, *layout, dir)) exists = true;
         if (exists) return kExitDataProblem;
     }
@@ -75,7 +75,7 @@ int demo_command(std::span<const std::string> args) {
     DemoGuide guide(operators);
     const Staging staging{cmd, dir, std::string(kStage)};
     auto abandon = [&](const rt::FileLayout& layout, const rt::Status& s) {
-        return staging.abandon(layout, s, all_layouts());
+        return staging.abandon(layout, s, guide_layouts());
     };
     rt::Status s = rt::create_file(
         gradio_layout(), dir,
@@ -102,7 +102,7 @@ int demo_command(std::span<const std::string> args) {
         staging.options());
     if (!s.ok()) return abandon(fecha_layout(), s);
 
-    const bool ok = staging.install(all_layouts());
+    const bool ok = staging.install(guide_layouts());
     if (ok) {
         report(cmd, std::to_string(operators) + " operators, " + std::to_string(images.size()) +
                         " statistics records written to " + dir.string());

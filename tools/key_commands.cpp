@@ -57,7 +57,7 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args,
     rt::FolderLock lock;
     if (changes && !lock_for_change(cmd, dir, opts->has("force"), lock)) return kExitDataProblem;
     bool ok = true;
-    for (const rt::FileLayout* layout : all_layouts())
+    for (const rt::FileLayout* layout : guide_layouts())
         if (!step(*layout, dir)) ok = false;
     if (ok && after && !after(*opts, dir)) ok = false;
     return ok ? kExitOk : kExitDataProblem;

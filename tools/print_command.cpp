@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "print/formats/listing_formats.h"
 #include "print/listing.h"
@@ -40,11 +41,15 @@ constexpr std::array kSpecs = {OptionSpec{"dir", true}, OptionSpec{"zone", true}
 
 // Opens GRADIO and FECHA in `dir`; on failure reports it and closes what was opened.
 bool open_files(std::string_view cmd, const std::filesystem::path& dir) {
-    for (rt::IndexedFile* file : {&GRADIO, &FECHA}) {
+    const std::pair<rt::IndexedFile*, const rt::FileLayout*> files[] = {{&GRADIO, &gradio_layout()},
+                                                                        {&FECHA, &fecha_layout()}};
+    for (const auto& [file, layout] : files) {
         file->set_directory(dir);
         file->open();
         if (file->error_number() != 0) {
-            std::string m = file->name() + ": " + file->error_text();
+            // Which file and what is wrong with it: the detail says, as the other commands do.
+            std::string m =
+                describe(*layout, {file->error_number(), file->error_text(), file->error_detail()});
             if (file->error_number() == rt::err::kRebuildKeys)
                 m += " (run 'guiaradio-data rebuild')";
             report(cmd, m);

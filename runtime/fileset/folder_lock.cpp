@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,33 @@ fs::path folder_lock_path(const fs::path& dir, FolderLockKind kind) {
 bool is_folder_lock_file(std::string_view name) {
     return name == "GUIARADIO.RUN" || name == "GUIARADIO.LCK";
 }
+
+namespace {
+
+// Why the lock file at `path` cannot be used, after the system's error `e`: which file, what is
+// wrong with it, and what mends it.
+Status lock_file_problem(const fs::path& path, int e) {
+    const std::string remedy = " (it holds no data: remove it, and a plain file is made again)";
+    if (e == ELOOP)
+        return make_status(err::kNotAFile, path.string() +
+                                               ": a symbolic link where the folder's lock file "
+                                               "should be" +
+                                               remedy);
+    if (e == EISDIR)
+        return make_status(err::kNotAFile, path.string() +
+                                               ": not a plain file, where the folder's lock file "
+                                               "should be" +
+                                               remedy);
+    if (e == EACCES || e == EPERM || e == EROFS)
+        return make_status(err::kAccessDenied,
+                           path.string() + ": the folder's lock file cannot be read (" +
+                               std::strerror(e) +
+                               "): give the user the right to read and write it, or remove it "
+                               "(it holds no data)");
+    return make_status(err::kIoError, path.string() + ": " + std::strerror(e));
+}
+
+}  // namespace
 
 FolderLock::FolderLock(FolderLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
@@ -53,17 +81,26 @@ Status FolderLock::take(const fs::path& dir, FolderLockKind kind, LockMode mode,
                         const std::function<void()>* on_wait) {
     release();
     const fs::path path = folder_lock_path(dir, kind);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Never waits to open: a FIFO in the lock file's place is refused below, not waited on.
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // flock needs no write
+        fd = ::open(path.c_str(), O_RDONLY | kFlags);  // flock needs no write
+    int e = fd < 0 ? errno : 0;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        e = EISDIR;
+    }
     if (fd < 0) {
-        const int e = errno;
+        // Nobody who cannot write here can change the files either: such a folder needs no
+        // lock, so a lock file missing, unreadable or of the wrong kind stops nobody there.
         const fs::path folder = dir.empty() ? fs::path(".") : dir;
-        if ((e == ENOENT || e == EACCES || e == EROFS) && ::access(folder.c_str(), W_OK) != 0)
-            return {};  // nobody who cannot write here can change the files either
-        return make_status(
-            e == EACCES || e == EPERM || e == EROFS ? err::kAccessDenied : err::kIoError,
-            path.string() + ": " + std::strerror(e));
+        if ((e == ENOENT || e == EACCES || e == EROFS || e == EPERM || e == ELOOP || e == EISDIR) &&
+            ::access(folder.c_str(), W_OK) != 0)
+            return {};
+        return lock_file_problem(path, e);
     }
     const int op = mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH;
     int rc = ::flock(fd, op | LOCK_NB);

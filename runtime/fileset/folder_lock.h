@@ -25,9 +25,10 @@
 // that takes it again (IndexedFile::open, IndexedFile::build_keys). The whole-file functions of
 // bulk.h take no lock; their callers do. A process that dies loses its locks at once.
 //
-// A folder where a lock file does not exist and cannot be created (no write permission) is
-// locked by nobody: locking succeeds there without holding anything (held() is false), since no
-// one without write permission can rebuild or replace files in it either.
+// A folder its user cannot write is locked by nobody for that user: where the lock file does not
+// exist, cannot be read or is not a plain file, locking succeeds there without holding anything
+// (held() is false), since no one without write permission can rebuild or replace files in it
+// either.
 #pragma once
 
 #include <filesystem>
@@ -60,8 +61,10 @@ class FolderLock {
     FolderLock& operator=(const FolderLock&) = delete;
 
     // Takes the lock without waiting. Errors: 92 "FILE IN USE" when another holder has it in a
-    // conflicting mode; 5 "ACCESS DENIED" or 90 "DISK ERROR" when the lock file cannot be made
-    // or opened (detail names it). A lock held already by this object is released first.
+    // conflicting mode; 95 "NOT A FILE" when a symbolic link, a folder or anything but a plain
+    // file is in the lock file's place; 5 "ACCESS DENIED" when the lock file cannot be read, 90
+    // "DISK ERROR" when it cannot be made or opened otherwise (the detail names the file, says
+    // what is wrong and what mends it). A lock held already by this object is released first.
     Status try_lock(const std::filesystem::path& dir, FolderLockKind kind, LockMode mode);
     // Takes the lock, waiting as long as another holder keeps it. When the lock is busy,
     // `on_wait` (if given) is called once before the wait begins, e.g. to say what is awaited.

@@ -24,6 +24,7 @@
 
 #include "runtime/fileset/file_set.h"
 #include "runtime/fileset/folder_lock.h"
+#include "runtime/fileset/own_files.h"
 #include "runtime/storage/file_sync.h"
 #include "runtime/storage/sqlite_db.h"
 
@@ -35,8 +36,6 @@ namespace {
 
 constexpr std::string_view kRecordName = "GUIARADIO.INS";
 constexpr std::string_view kRecordHeader = "GUIARADIO.INS 1";
-constexpr std::string_view kJournalEnd = "-journal";
-constexpr std::string_view kSuperJournalPart = "-mj";
 
 std::mutex fault_mutex;
 InstallFault fault_hook;
@@ -61,11 +60,6 @@ fs::path folder_of(const fs::path& dir) {
 bool exists_no_follow(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
-}
-
-fs::path with_end(fs::path p, std::string_view end) {
-    p += std::string(end);
-    return p;
 }
 
 std::uint64_t fnv1a(std::string_view bytes) {
@@ -111,7 +105,7 @@ std::vector<fs::path> folders_of(const fs::path& dir, const std::vector<StagedFi
 // connection) or remove a journal that is not hot. Errors are of no concern here: a file SQLite
 // cannot read is one being replaced or one the next open reports.
 void settle_journal(const fs::path& db_file) {
-    if (!exists_no_follow(with_end(db_file, kJournalEnd))) return;
+    if (!exists_no_follow(journal_path(db_file))) return;
     isam::Db db;
     if (db.open(db_file.string(), false) != SQLITE_OK) return;
     db.exec("SELECT count(*) FROM sqlite_schema");
@@ -125,6 +119,20 @@ bool journal_counts(const fs::path& journal) {
     if (!in) return exists_no_follow(journal);  // there but unreadable: assume it counts
     const int first = in.get();
     return first != std::char_traits<char>::eof() && first != 0;
+}
+
+// Runs `then` while holding SQLite's write lock on `db_file`, which every writer of every program
+// holds from before its journal is made until after it is gone: a journal found empty or
+// zero-headed meanwhile is no writer's and can go. False, doing nothing, when a writer holds the
+// lock or the file cannot be opened for writing.
+bool with_write_lock(const fs::path& db_file, const std::function<void()>& then) {
+    isam::Db db;
+    if (db.open(db_file.string(), false) != SQLITE_OK) return false;
+    sqlite3_busy_timeout(db.get(), 0);
+    if (db.exec("BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    then();
+    db.exec("ROLLBACK");
+    return true;
 }
 
 Status write_record(const fs::path& dir, const std::vector<StagedFile>& files) {
@@ -228,35 +236,13 @@ std::vector<SetFile> set_files(const fs::path& dir, std::span<const FileLayout* 
     return out;
 }
 
-// Whether `name` is a file the builders leave beside `file` while they work: staged under one
-// of the stage suffixes, a temporary of a key file or record being built, or the journal of
-// either (never the file's own journal).
-bool is_leftover(std::string_view name, std::string_view file) {
-    if (name.size() <= file.size() || name.substr(0, file.size()) != file) return false;
-    std::string_view rest = name.substr(file.size());
-    if (rest.ends_with(kJournalEnd) && rest.size() > kJournalEnd.size())
-        rest.remove_suffix(kJournalEnd.size());
-    for (std::string_view stage : {kImportStage, kDemoStage, kCreateStage}) {
-        if (rest.substr(0, stage.size()) == stage) {
-            rest.remove_prefix(stage.size());
-            break;
-        }
-    }
-    // Temporaries named by earlier versions ("GRADIO.K01.tmp") as well as today's.
-    return rest.empty() || rest == ".tmp" ||
-           is_temp_name(std::string(file) + std::string(rest), file);
-}
-
-bool is_super_journal(std::string_view name, std::string_view data_file) {
-    return name.size() > data_file.size() + kSuperJournalPart.size() &&
-           name.substr(0, data_file.size()) == data_file &&
-           name.substr(data_file.size(), kSuperJournalPart.size()) == kSuperJournalPart;
-}
-
 struct Work {
     bool record = false;
     std::vector<fs::path> leftovers;
     std::vector<fs::path> super_journals;
+    // Files whose journal SQLite ignores (see journal_counts): left by a write killed before its
+    // journal's header was written, never removed by SQLite itself.
+    std::vector<fs::path> dead_journals;
 };
 
 Work find_work(const fs::path& dir, std::span<const FileLayout* const> layouts) {
@@ -289,11 +275,15 @@ Work find_work(const fs::path& dir, std::span<const FileLayout* const> layouts) 
             for (const SetFile& f : files) {
                 if (folder_of(f.real.parent_path()) != folders[fi]) continue;
                 const std::string file = f.real.filename().string();
-                if (is_leftover(name, file)) {
+                if (is_leftover_name(name, file)) {
                     w.leftovers.push_back(it->path());
                     break;
                 }
-                if (f.is_data && is_super_journal(name, file)) {
+                if (is_journal_name(name, file)) {
+                    if (!journal_counts(it->path())) w.dead_journals.push_back(f.real);
+                    break;
+                }
+                if (f.is_data && is_super_journal_name(name, file)) {
                     w.super_journals.push_back(it->path());
                     break;
                 }
@@ -335,7 +325,7 @@ fs::path staged_path(const fs::path& target, std::string_view suffix) {
 
 Status replace_file(const fs::path& built, const fs::path& target) {
     std::error_code ec;
-    fs::remove(with_end(target, kJournalEnd), ec);
+    fs::remove(journal_path(target), ec);
     fs::rename(built, target, ec);
     if (ec) return make_status(err::kIoError, target.string() + ": " + ec.message());
     return {};
@@ -366,7 +356,11 @@ Status install_files(const fs::path& dir, const std::vector<StagedFile>& files) 
 
 bool needs_recovery(const fs::path& dir, std::span<const FileLayout* const> layouts) {
     const Work w = find_work(dir, layouts);
-    return w.record || !w.leftovers.empty() || !w.super_journals.empty();
+    if (w.record || !w.leftovers.empty() || !w.super_journals.empty()) return true;
+    // A journal of a write under way looks the same until its commit: it is no work.
+    for (const fs::path& file : w.dead_journals)
+        if (with_write_lock(file, [] {})) return true;
+    return false;
 }
 
 Status recover_folder_locked(const fs::path& dir, std::span<const FileLayout* const> layouts) {
@@ -384,6 +378,13 @@ Status recover_folder_locked(const fs::path& dir, std::span<const FileLayout* co
         std::error_code ec;
         fs::remove(p, ec);
     }
+    for (const fs::path& file : w.dead_journals) {
+        with_write_lock(file, [&] {
+            const fs::path journal = journal_path(file);
+            std::error_code ec;
+            if (!journal_counts(journal)) fs::remove(journal, ec);
+        });
+    }
     if (!w.super_journals.empty()) {
         // A multi-file journal is needed while a journal of the set's files may still point to
         // it: SQLite rolls those back first (and removes a super-journal itself once it can).
@@ -391,7 +392,7 @@ Status recover_folder_locked(const fs::path& dir, std::span<const FileLayout* co
         for (const SetFile& f : set) settle_journal(f.real);
         bool journal_left = false;
         for (const SetFile& f : set)
-            journal_left = journal_left || journal_counts(with_end(f.real, kJournalEnd));
+            journal_left = journal_left || journal_counts(journal_path(f.real));
         if (!journal_left) {
             for (const fs::path& p : w.super_journals) {
                 std::error_code ec;

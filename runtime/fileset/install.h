@@ -12,8 +12,10 @@
 //   4. the record is removed.
 // Whoever opens the folder next and finds a record completes steps 3 and 4 (a rename already
 // done shows as a staged file that is gone). Staged files without a record are an install that
-// never happened and are removed, as are the temporaries of a rebuild cut short and SQLite's
-// multi-file journals once no journal of the files needs them.
+// never happened and are removed, as are the temporaries of a rebuild cut short, SQLite's
+// multi-file journals once no journal of the files needs them, and the journals SQLite ignores
+// (empty or zero-headed: a write killed before its journal's header was written) once no writer
+// holds their file.
 //
 // A target that is a symbolic link keeps its link: the file it points to is replaced, and the
 // staged file is built beside that file so that the rename stays within one file system.
@@ -65,8 +67,9 @@ struct StagedFile {
 Status install_files(const std::filesystem::path& dir, const std::vector<StagedFile>& files);
 
 // Completes an install left unfinished in `dir`, removes staged files and temporaries that no
-// record names, and SQLite's multi-file journals that no journal needs, for the files of every
-// layout in `layouts`. Hot journals are left for SQLite to roll back, never removed.
+// record names, SQLite's multi-file journals that no journal needs, and the journals SQLite
+// ignores, for the files of every layout in `layouts`. Hot journals are left for SQLite to roll
+// back, never removed.
 Status recover_folder_locked(const std::filesystem::path& dir,
                              std::span<const FileLayout* const> layouts);
 // Whether recover_folder_locked() would find anything to do (stat and one read of the folder).

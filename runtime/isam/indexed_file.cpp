@@ -38,10 +38,6 @@ const std::filesystem::path& IndexedFile::directory() const {
     return impl_->dir;
 }
 
-std::vector<std::filesystem::path> IndexedFile::files() const {
-    return file_set(impl_->layout, impl_->dir);
-}
-
 void IndexedFile::open() {
     impl_->open();
 }

@@ -50,9 +50,6 @@ class IndexedFile final : public SearchedFile {
     const std::string& name() const;
     // Folder of the data and key files; the current directory unless set before open().
     void set_directory(const std::filesystem::path& dir);
-    // Every file the service keeps for this file in that folder: the data file, then each key
-    // file and the search index (whether or not they exist yet); nothing else may write there.
-    std::vector<std::filesystem::path> files() const;
     // That folder as set ("" for the current directory).
     const std::filesystem::path& directory() const;
 

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern char** environ;
 
@@ -127,10 +128,6 @@ std::string command_failure(int status, const std::string& words) {
     return words + " (" + what + ")";
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Whether `st` is the program's own terminal: /dev/tty, or the terminal of a standard stream.
 bool is_own_terminal(const struct stat& st) {
     if (!S_ISCHR(st.st_mode)) return false;
@@ -184,8 +181,8 @@ Printer::~Printer() {
     reap_leftovers();
 }
 
-void Printer::protect(std::vector<std::filesystem::path> files) {
-    protected_ = std::move(files);
+void Printer::protect(ProtectedFiles which) {
+    protected_ = std::move(which);
 }
 
 void Printer::watch(PrinterWatch w) {
@@ -202,14 +199,11 @@ bool Printer::fail(std::string reason) {
 
 std::string Printer::refusal() const {
     struct stat target {};
-    if (::stat(setting_.c_str(), &target) != 0) return {};  // a new file: none of ours
-    if (is_own_terminal(target)) return "refused: the program's own terminal";
-    for (const auto& file : protected_) {
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && same_file(st, target)) {
-            return "refused: " + file.filename().string() + " is a file of the guide";
-        }
-    }
+    if (::stat(setting_.c_str(), &target) == 0 && is_own_terminal(target))
+        return "refused: the program's own terminal";
+    // A journal or lock file need not be there yet to be one of the guide's.
+    if (const std::string file = protected_ ? protected_(setting_) : std::string(); !file.empty())
+        return "refused: " + file + " is a file of the guide";
     return {};
 }
 

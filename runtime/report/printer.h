@@ -28,7 +28,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace rt {
 
@@ -65,9 +64,11 @@ class Printer {
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
 
-    // Files a path setting must never name (data and key files): compared by identity, so any
-    // spelling, link or symlink of them counts.
-    void protect(std::vector<std::filesystem::path> files);
+    // Names the protected file (one the listing must never land in: the guide's data, key and
+    // lock files, its journals, ...) that a path setting is or would write, by any spelling or
+    // link; empty when it is none. It must only look at the files, never open them.
+    using ProtectedFiles = std::function<std::string(const std::filesystem::path& path)>;
+    void protect(ProtectedFiles which);
     // The keyboard to watch while a write waits; without one a write waits on the device alone.
     void watch(PrinterWatch w);
 
@@ -125,7 +126,7 @@ class Printer {
     std::string name_;
     DeviceErrorHandler on_error_;
     PrinterWatch watch_;
-    std::vector<std::filesystem::path> protected_;
+    ProtectedFiles protected_;
     std::string buffer_;
     int timeout_ms_;
     int fd_ = -1;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "runtime/fileset/folder_lock.h"
 #include "tests/app/data_folder.h"
 #include "tests/app/doubles.h"
+#include "tests/support/folder_checks.h"
 #include "tests/support/screen_test.h"
 
 namespace {
@@ -360,6 +362,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Cannot Open GRADIO.DAT - Error: NOT A FILE", 0,
                 "GRADIO.K03: a folder where the file should be"},
+        Failure{"link_in_place_of_the_in_use_lock",
+                [](const fs::path& d) {
+                    fs::remove(d / "GUIARADIO.RUN");
+                    fs::create_symlink(d / "GRADIO.DAT", d / "GUIARADIO.RUN");
+                },
+                "Cannot Open GRADIO.DAT - Error: NOT A FILE", 0,
+                "GUIARADIO.RUN: a symbolic link where the folder's lock file should be"},
         Failure{"folder_path_too_long", move_to_a_long_path,
                 "Cannot Open GRADIO.DAT - Error: PATH TOO LONG", 0, "more than SQLite takes"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -393,31 +402,16 @@ class ReadOnlyFolder : public StartUp {
         fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read |
                                            fs::perms::others_exec);
-        int out[2];
-        if (::pipe(out) != 0) return seen;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(out[0]);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
+        const std::optional<std::string> got = rt::test::as_ordinary_user([&] {
             run();
-            const std::string text =
-                seen.prompt + "\n" + std::to_string(screen.exit.status) + "\n" + screen.exit.report;
-            [[maybe_unused]] auto n = ::write(out[1], text.data(), text.size());
-            ::_exit(0);
-        }
-        ::close(out[1]);
-        std::string text;
-        char buf[4096];
-        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+            return seen.prompt + "\n" + std::to_string(screen.exit.status) + "\n" +
+                   screen.exit.report;
+        });
+        if (!got) {
             ADD_FAILURE() << "cannot take the identity of nobody";
             return seen;
         }
+        const std::string& text = *got;
         const std::size_t a = text.find('\n');
         const std::size_t b = text.find('\n', a + 1);
         if (a == std::string::npos || b == std::string::npos) return seen;

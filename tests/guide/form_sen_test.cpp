@@ -11,6 +11,7 @@
 
 #include "runtime/console/keys.h"
 #include "runtime/core/date.h"
+#include "runtime/screen/window.h"
 #include "tests/lookup/guide_fixture.h"
 
 namespace {
@@ -214,6 +215,73 @@ TEST_F(FormSenTest, ADuplicateKeyKeepsTheFormOpen) {
     EXPECT_TRUE(run(FORM_SEN));
     EXPECT_EQ(REQUEST, 1);
     EXPECT_EQ(GRADIO.record_count(), 1);
+}
+
+// Another program, between the look-up's read and the confirm, gave the record another call
+// sign and added a new record with the old one: the rewrite of what was read would put that call
+// sign on two records. The form changed nothing, so no second Enter can mend it: the stop prompt
+// says so, Enter there closes the form with nothing written, Esc ends the program with the
+// reason on standard error.
+TEST_F(FormSenTest, ARewriteRefusedAfterAnotherProgramsChangeIsReported) {
+    guide({full_operator(), op("CE5XYZ", "OTRO")});
+    GRADIO.get(1);
+    const GradioRecord read = GRA;
+    {
+        GradioRecord other{};
+        rt::IndexedFile meanwhile(gradio_layout(), &other);
+        meanwhile.set_directory(dir.path());
+        meanwhile.open();
+        meanwhile.get(1);
+        other = op("CE3ZZZ", "JUAN PEREZ SOTO");
+        meanwhile.rewrite();
+        ASSERT_EQ(meanwhile.error_number(), 0) << meanwhile.error_detail();
+        other = full_operator();
+        meanwhile.add();
+        ASSERT_EQ(meanwhile.error_number(), 0) << meanwhile.error_detail();
+    }
+    const auto stored = [&] {
+        std::vector<std::string> calls;
+        for (int pos = 1; pos <= 3; ++pos) {
+            GRADIO.get(pos);
+            calls.push_back(GRA.SENAL.trimmed());
+        }
+        return calls;
+    };
+    const std::vector<std::string> calls{"CE3ZZZ", "CE5XYZ", "CE3ABC"};
+    // The look-up's state when it calls the form: the record current, the buffer as read.
+    const auto as_read = [&] {
+        GRADIO.get(1);
+        GRA = read;
+        REQUEST = 2;
+    };
+
+    as_read();
+    con.keys({k::Enter});
+    EXPECT_FALSE(run(FORM_SEN));
+    EXPECT_TRUE(con.snapshot_shows("'Error: CREATES DUPLICATE KEY Cha'"));
+    EXPECT_TRUE(con.snapshot_shows("Press Esc to quit program, Enter to continue"));
+
+    as_read();
+    con.keys({k::Enter, k::Enter});
+    EXPECT_TRUE(run(FORM_SEN));
+    EXPECT_EQ(REQUEST, 2);
+    EXPECT_EQ(stored(), calls);
+
+    as_read();
+    con.keys({k::Enter, k::Esc});
+    try {
+        FORM_SEN();
+        ADD_FAILURE() << "Esc at the stop prompt must end the program";
+    } catch (const rt::ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 1);
+        EXPECT_NE(exit.report.find("Error: CREATES DUPLICATE KEY Changing GRADIO"),
+                  std::string::npos)
+            << exit.report;
+        EXPECT_NE(exit.report.find("CE3ABC"), std::string::npos) << exit.report;
+        EXPECT_NE(exit.report.find("Another program changed the guide"), std::string::npos)
+            << exit.report;
+    }
+    EXPECT_EQ(stored(), calls);
 }
 
 TEST_F(FormSenTest, AnAddIsWrittenAsANewRecord) {

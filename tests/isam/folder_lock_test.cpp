@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "runtime/isam/fixture.h"
 #include "runtime/isam/indexed_file.h"
@@ -136,6 +139,74 @@ TEST(FolderLock, AFolderNobodyCanWriteIsLockedByNobody) {
     EXPECT_TRUE(l.try_lock(ro, FolderLockKind::InUse, LockMode::Shared).ok());
     EXPECT_FALSE(l.held());
     ::chmod(ro.c_str(), 0755);
+}
+
+// A lock file that cannot be used is named with what is wrong with it and what mends it, never
+// given as a bare disk error: a symbolic link (to a plain file or to nothing), a folder or a FIFO
+// in its place, and a lock file its user may not read in a folder the user may write.
+TEST(FolderLock, AnUnusableLockFileIsNamedWithWhatIsWrong) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& lock)> make;
+        int number;
+        const char* detail;  // after "<lock file>: "
+    };
+    const std::vector<Case> cases = {
+        {"link",
+         [](const fs::path& p) {
+             std::ofstream(p.string() + ".real") << "";
+             fs::create_symlink(p.string() + ".real", p);
+         },
+         rt::err::kNotAFile, "a symbolic link where the folder's lock file should be"},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink(p.string() + ".none", p); },
+         rt::err::kNotAFile, "a symbolic link where the folder's lock file should be"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, rt::err::kNotAFile,
+         "not a plain file, where the folder's lock file should be"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         rt::err::kNotAFile, "not a plain file, where the folder's lock file should be"},
+    };
+    for (const Case& c : cases) {
+        for (FolderLockKind kind : {FolderLockKind::InUse, FolderLockKind::Change}) {
+            SCOPED_TRACE(c.what);
+            rt::TempDir dir;
+            const fs::path lock = rt::folder_lock_path(dir.path(), kind);
+            c.make(lock);
+            FolderLock l;
+            const rt::Status s = l.try_lock(dir.path(), kind, LockMode::Shared);
+            EXPECT_EQ(s.number, c.number) << s.detail;
+            EXPECT_EQ(s.detail.rfind(lock.string() + ": " + c.detail, 0), 0u) << s.detail;
+            EXPECT_NE(s.detail.find("remove it"), std::string::npos) << s.detail;
+            EXPECT_FALSE(l.held());
+        }
+    }
+}
+
+TEST(FolderLock, AnUnreadableLockFileIsAccessDeniedAndSaysSo) {
+    rt::TempDir dir;
+    const fs::path folder = dir.path() / "open";
+    fs::create_directory(folder);
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(folder, fs::perms::all);  // anyone may write the folder
+    const fs::path lock = rt::folder_lock_path(folder, FolderLockKind::InUse);
+    std::ofstream(lock) << "";
+    fs::permissions(lock, fs::perms::none);
+    // As the superuser, who reads anything, the attempt runs as an ordinary user.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        FolderLock l;
+        const rt::Status s = l.try_lock(folder, FolderLockKind::InUse, LockMode::Shared);
+        const bool said = s.detail.rfind(lock.string() +
+                                             ": the folder's lock file cannot be read "
+                                             "(Permission denied): give the user the right",
+                                         0) == 0;
+        ::_exit(s.number == rt::err::kAccessDenied && said ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FolderLock, MovedLockKeepsItAndReleasesOnce) {

@@ -16,6 +16,7 @@
 #include "runtime/console/keys.h"
 #include "tests/listings/listing_fixture.h"
 #include "tests/report/paused_fifo.h"
+#include "tests/support/folder_checks.h"
 
 namespace listing_test {
 namespace {
@@ -227,7 +228,14 @@ TEST_F(PrinterStall, SettingThatNamesAFileOfTheGuideIsRefusedAndNeverWritten) {
     for (const Case& c :
          {Case{"GRADIO.DAT", "'refused: GRADIO.DAT is a file of the guide'"},
           Case{"./gradio.k01-link", "'refused: GRADIO.K01 is a file of the guide'"},
-          Case{"sub/../FECHA.DAT", "'refused: FECHA.DAT is a file of the guide'"}}) {
+          Case{"sub/../FECHA.DAT", "'refused: FECHA.DAT is a file of the guide'"},
+          // The folder's other files, there already or not yet.
+          Case{"GUIARADIO.RUN", "'refused: GUIARADIO.RUN is a file of the guide'"},
+          Case{"./GUIARADIO.LCK", "'refused: GUIARADIO.LCK is a file of the guide'"},
+          Case{"GUIARADIO.INS", "'refused: GUIARADIO.INS is a file of the guide'"},
+          Case{"GRADIO.DAT-journal", "'refused: GRADIO.DAT-journal is a file of the g"},
+          Case{"sub/../GRADIO.K02-journal", "'refused: GRADIO.K02-journal is a file of the g"},
+          Case{"GRADIO.DAT-mj0A1B2C3D", "'refused: GRADIO.DAT-mj0A1B2C3D is a file of th"}}) {
         SCOPED_TRACE(c.name);
         make_guide(zone_of('2', 3));
         std::filesystem::create_symlink(files->dir() / "GRADIO.K01",
@@ -235,14 +243,8 @@ TEST_F(PrinterStall, SettingThatNamesAFileOfTheGuideIsRefusedAndNeverWritten) {
         std::filesystem::create_directory(files->dir() / "sub");
         const std::string setting = (files->dir() / c.name).string();
         setenv("GUIARADIO_PRINTER", setting.c_str(), 1);
-        const auto sizes = [&] {
-            std::vector<std::uintmax_t> v;
-            for (const auto& f : guide_files()) {
-                std::error_code ec;
-                v.push_back(std::filesystem::file_size(f, ec));
-            }
-            return v;
-        };
+        // Every file of the folder, its size and identity: nothing made, written or replaced.
+        const auto sizes = [&] { return rt::test::folder_state(files->dir()); };
         const auto before = sizes();
         const std::string data = files->data_bytes();
         bool shown = false;

@@ -252,7 +252,13 @@ TEST(PrinterFault, SettingThatNamesAProtectedFileOrTheTerminalIsRefused) {
             return true;  // asking again cannot make it a printer
         });
         device = &p;
-        p.protect({dir / "GRADIO.DAT", dir / "GRADIO.K01", dir / "GRADIO.K02"});
+        p.protect([&](const std::filesystem::path& path) -> std::string {
+            for (const char* name : {"GRADIO.DAT", "GRADIO.K01", "GRADIO.K02"}) {
+                std::error_code ec;
+                if (std::filesystem::equivalent(path, dir / name, ec)) return name;
+            }
+            return {};
+        });
         const bool written = p.write("listing");
         p.close();
         if (c.reason.empty()) {

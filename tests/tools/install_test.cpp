@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
@@ -276,16 +277,123 @@ TEST_F(Install, HotJournalsAreRolledBackNeverRemoved) {
     const std::string key_journal =
         rt::key_file_path(gradio_layout(), data, 1).string() + "-journal";
     // The key file's journal never had its header written (no page of it reached the file):
-    // SQLite ignores it, and so may the multi-file journal's removal; it goes with the next write.
-    std::vector<std::string> expected = listing;
+    // SQLite ignores it, and so may the multi-file journal's removal; recovery removes it too.
     if (fs::exists(key_journal)) {
         ASSERT_EQ(read_text(key_journal).front(), '\0');
-        expected.push_back(fs::path(key_journal).filename().string());
-        std::sort(expected.begin(), expected.end());
     }
-    listing = expected;
     expect_one_side(old_side);
     EXPECT_FALSE(fs::exists(fs::path(dat) += "-journal"));
+    EXPECT_FALSE(fs::exists(key_journal));
+}
+
+// Starts a write on the database `file` in a child process, as the program's writes do, and
+// stops it before its commit: killed (kill -9, a closed terminal), or held until `go` is given.
+class WriteUnderWay {
+  public:
+    explicit WriteUnderWay(const fs::path& file, bool killed) {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            // Page 1 changed in the cache only: the journal holds its copy under a header
+            // that is written only at the commit.
+            const int rc =
+                sqlite3_exec(db, "BEGIN; CREATE TABLE later(x);", nullptr, nullptr, nullptr);
+            if (killed) ::kill(::getpid(), SIGKILL);
+            char c = rc == SQLITE_OK ? 'W' : 'F';
+            if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1) ::_exit(3);
+            ::_exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        from_ = up[0];
+        to_ = down[1];
+        if (killed) {
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return;
+        }
+        char c = 0;
+        if (::read(from_, &c, 1) != 1 || c != 'W') ADD_FAILURE() << "the write did not begin";
+    }
+    ~WriteUnderWay() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0);
+        ::close(from_);
+        ::close(to_);
+    }
+    // Lets the write commit; true when it did.
+    bool go() {
+        const char c = 'x';
+        int status = -1;
+        if (::write(to_, &c, 1) != 1 || ::waitpid(pid_, &status, 0) != pid_) return false;
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int from_ = -1, to_ = -1;
+};
+
+bool zero_headed(const fs::path& journal) {
+    const std::string bytes = read_text(journal);
+    return !bytes.empty() && bytes.front() == '\0';
+}
+
+// A write killed before its commit leaves a journal SQLite ignores and never removes (4,616
+// bytes: a zeroed header and one page): the program's open removes its own file's, check the
+// rest, and the files are as before the write.
+TEST_F(Install, JournalsOfWritesKilledBeforeTheirCommitAreRemoved) {
+    std::vector<fs::path> journals;
+    for (const rt::FileLayout* layout : {&gradio_layout(), &fecha_layout(), &estadist_layout()}) {
+        const fs::path file = rt::data_file_path(*layout, data);
+        WriteUnderWay(file, true);
+        journals.push_back(fs::path(file) += "-journal");
+        ASSERT_TRUE(zero_headed(journals.back())) << journals.back();
+    }
+    const fs::path key_file = rt::key_file_path(gradio_layout(), data, 2);
+    WriteUnderWay(key_file, true);
+    journals.push_back(fs::path(key_file) += "-journal");
+    ASSERT_TRUE(zero_headed(journals.back()));
+    {
+        std::string buffer(gradio_layout().record_size, ' ');
+        rt::IndexedFile f(gradio_layout(), buffer.data());
+        f.set_directory(data);
+        f.open();
+        EXPECT_EQ(f.error_number(), 0) << f.error_detail();
+    }
+    EXPECT_FALSE(fs::exists(journals[0]));
+    EXPECT_FALSE(fs::exists(journals[3]));
+    EXPECT_TRUE(fs::exists(journals[1])) << "FECHA.DAT's is left for its own open or check";
+    expect_one_side(old_side);
+    for (const fs::path& j : journals) EXPECT_FALSE(fs::exists(j)) << j;
+}
+
+// The journal of a write still under way looks the same until the commit: an open and a
+// recovery meanwhile leave it, and the write commits.
+TEST_F(Install, TheJournalOfAWriteUnderWayStays) {
+    const fs::path file = rt::data_file_path(fecha_layout(), data);
+    const fs::path journal = fs::path(file) += "-journal";
+    WriteUnderWay write(file, false);
+    ASSERT_TRUE(zero_headed(journal));
+    {
+        std::string buffer(fecha_layout().record_size, ' ');
+        rt::IndexedFile f(fecha_layout(), buffer.data());
+        f.set_directory(data);
+        f.open();
+        EXPECT_EQ(f.error_number(), 0) << f.error_detail();
+    }
+    const rt::FileLayout* const layouts[] = {&gradio_layout(), &fecha_layout(), &estadist_layout()};
+    EXPECT_TRUE(rt::recover_folder(data, layouts).ok());
+    EXPECT_TRUE(zero_headed(journal));
+    EXPECT_TRUE(write.go());
+    EXPECT_FALSE(fs::exists(journal));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "SELECT * FROM later", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 }  // namespace

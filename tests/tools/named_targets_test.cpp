@@ -13,6 +13,7 @@
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
+#include "tests/support/folder_checks.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -182,6 +183,58 @@ TEST_F(NamedTargets, OutputOntoAFileOfTheGuideIsRefused) {
         EXPECT_EQ(run({"check", "--dir", d}).code, 0);
         EXPECT_EQ(exported(), before);
     }
+}
+
+// Nor onto any other file the folder keeps, there already or not yet: the lock files, the install
+// record, a journal, a multi-file journal, a file staged by an import; by name, link or hard link.
+TEST_F(NamedTargets, OutputOntoAnotherFileOfTheFolderIsRefused) {
+    const std::string before = exported();
+    const std::string d = data.string();
+    fs::create_hard_link(data / "GUIARADIO.LCK", tmp.path() / "lock-hard");
+    fs::create_symlink(data / "GRADIO.DAT-journal", tmp.path() / "journal-link");
+    struct Case {
+        std::vector<std::string> args;  // after --dir D
+        std::string file;               // the folder's file it names
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"export", "--guide", d + "/GUIARADIO.RUN"}, "GUIARADIO.RUN"},
+             {{"export", "--stats", (tmp.path() / "lock-hard").string()}, "GUIARADIO.LCK"},
+             {{"export", "--guide", d + "/GUIARADIO.INS"}, "GUIARADIO.INS"},
+             {{"export", "--guide", d + "/GRADIO.DAT-mj0A1B2C3D"}, "GRADIO.DAT-mj0A1B2C3D"},
+             {{"export", "--stats", d + "/ESTADIST.K03-journal"}, "ESTADIST.K03-journal"},
+             {{"print", "--output", d + "/GUIARADIO.LCK"}, "GUIARADIO.LCK"},
+             {{"print", "--output", d + "/GRADIO.DAT-journal"}, "GRADIO.DAT-journal"},
+             {{"print", "--format", "text", "--output", (tmp.path() / "journal-link").string()},
+              "GRADIO.DAT-journal"},
+             {{"print", "--output", d + "/sub/../GRADIO.S01.importing"}, "GRADIO.S01.importing"},
+         }) {
+        std::vector<std::string> args{c.args[0], "--dir", d};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        SCOPED_TRACE(args.back());
+        fs::create_directories(data / "sub");
+        const std::vector<std::string> was = rt::test::folder_state(data);
+        const tools_test::ToolResult r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("is " + c.file + ", a file of the guide"), std::string::npos) << r.err;
+        EXPECT_EQ(rt::test::folder_state(data), was);
+        EXPECT_EQ(exported(), before);
+    }
+}
+
+// The symptom: an export over the in-use lock replaced it, so a rebuild no longer saw the
+// program that had the files open and went ahead without --force.
+TEST_F(NamedTargets, TheInUseLockStaysTheOneTheProgramHolds) {
+    std::string record(gradio_layout().record_size, ' ');
+    rt::IndexedFile program(gradio_layout(), record.data());
+    program.set_directory(data);
+    program.open();
+    ASSERT_EQ(program.error_number(), 0) << program.error_detail();
+    const fs::path run_lock = data / "GUIARADIO.RUN";
+    EXPECT_EQ(run({"export", "--dir", data.string(), "--guide", run_lock.string()}).code, 1);
+    const tools_test::ToolResult r = run({"rebuild", "--dir", data.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("are open in guiaradio"), std::string::npos) << r.err;
+    program.close();
 }
 
 }  // namespace
