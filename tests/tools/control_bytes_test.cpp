@@ -249,14 +249,19 @@ const std::string kShownRow =
 TEST_F(ControlBytesStored, APipeGetsTheStoredBytesAndATerminalThemEscaped) {
     struct Case {
         Output output;
-        std::string row;  // of the operator whose texts hold control characters
+        std::string row;     // of the operator whose texts hold control characters
+        std::string region;  // the start of the statistics' row
     };
-    for (const Case& c : {Case{Output::Pipe, kStoredRow}, Case{Output::Terminal, kShownRow}}) {
+    for (const Case& c : {Case{Output::Pipe, kStoredRow, "\r\n0,R1,0,NORTE\x1b[2J,,,0,"},
+                          Case{Output::Terminal, kShownRow, "\r\n0,R1,0,NORTE\\x1b[2J,,,0,"}}) {
         SCOPED_TRACE(c.output == Output::Pipe ? "pipe" : "terminal");
         const auto exported =
             run_binary({"export", "--dir", data.string(), "--guide", "-"}, c.output);
         EXPECT_EQ(exported.second, 0);
         EXPECT_TRUE(exported.first == kHeader + kPlainRow + c.row) << exported.first;
+        const auto stats = run_binary({"export", "--dir", data.string(), "--stats", "-"}, c.output);
+        EXPECT_EQ(stats.second, 0);
+        EXPECT_NE(stats.first.find(c.region), std::string::npos) << stats.first;
         const auto found =
             run_binary({"find", "--dir", data.string(), "--format", "csv", "QA1A"}, c.output);
         EXPECT_EQ(found.second, 0);
