@@ -1,6 +1,7 @@
 // export: the data files as CSV, in the format import reads (so export then import gives the
 // same records). A CSV file is written aside and renamed into place when complete; a device, a
-// FIFO or a terminal is written straight into; a link keeps pointing where it did.
+// FIFO or a terminal is written straight into; a link keeps pointing where it did. A terminal
+// gets the texts' control characters escaped; everything else the stored bytes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "tools/data_files.h"
 #include "tools/options.h"
 #include "tools/record_csv.h"
+#include "tools/terminal_output.h"
 
 namespace tools {
 namespace {
@@ -28,7 +30,8 @@ constexpr std::string_view kHelp =
     "  --guide G.csv     GRADIO.DAT, one operator per row\n"
     "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
     "A file name '-' writes to standard output. A device or FIFO is written straight into; a\n"
-    "symbolic link stays, and the file it points to is replaced.\n";
+    "symbolic link stays, and the file it points to is replaced. On a terminal, control\n"
+    "characters in the texts are shown escaped (\\x1b); anywhere else they are kept.\n";
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},
@@ -38,13 +41,14 @@ constexpr std::array kSpecs = {
 
 // Writes every record of `layout` to `out`; false (reported) on any failure.
 bool export_records(std::string_view cmd, const rt::FileLayout& layout,
-                    const std::filesystem::path& dir, std::ostream& out) {
+                    const std::filesystem::path& dir, std::ostream& out,
+                    Controls controls = Controls::Kept) {
     write_header(layout, out);
     std::string error;
     std::int32_t bad_pos = 0;
     const rt::Status s =
         rt::for_each_record(layout, dir, [&](std::int32_t pos, const void* record) {
-            if (!write_record(layout, static_cast<const char*>(record), out, error)) {
+            if (!write_record(layout, static_cast<const char*>(record), out, error, controls)) {
                 bad_pos = pos;
                 return false;
             }
@@ -64,7 +68,7 @@ bool export_records(std::string_view cmd, const rt::FileLayout& layout,
 bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::filesystem::path& dir,
                const std::string& target) {
     if (target == "-") {
-        const bool ok = export_records(cmd, layout, dir, std::cout);
+        const bool ok = export_records(cmd, layout, dir, std::cout, controls_for_stdout());
         std::cout.flush();
         if (ok && !std::cout) {
             end_if_reader_gone(STDOUT_FILENO);
@@ -87,7 +91,7 @@ bool export_to(std::string_view cmd, const rt::FileLayout& layout, const std::fi
             report(cmd, "cannot open '" + target + "': " + std::strerror(errno));
             return false;
         }
-        bool ok = export_records(cmd, layout, dir, out);
+        bool ok = export_records(cmd, layout, dir, out, controls_for_device(target));
         out.flush();
         if (ok && !out) {
             // Such as /dev/stdout into a pipe whose reader has gone.

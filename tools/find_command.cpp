@@ -16,6 +16,7 @@
 #include "tools/data_files.h"
 #include "tools/options.h"
 #include "tools/record_csv.h"
+#include "tools/terminal_output.h"
 
 namespace tools {
 namespace {
@@ -28,7 +29,8 @@ constexpr std::string_view kHelp =
     "(alvarez finds ÁLVAREZ, nunez finds NÚÑEZ); a word may be one or two letters. Operators\n"
     "follow the call-sign order of the guide.\n"
     "  --format text     one aligned line each: call sign, name, commune, club, expiry (default)\n"
-    "  --format csv      the import format with its header row\n"
+    "  --format csv      the import format with its header row (on a terminal, control\n"
+    "                    characters in the texts are shown escaped, \\x1b)\n"
     "  --format json     an array of objects named by the fields, dates as YYYY-MM-DD\n"
     "  --limit N         at most N operators\n"
     "Words after '--' may start with '--'.\n"
@@ -53,7 +55,7 @@ std::string json_string(std::string_view utf8) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += ch;
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (rt::is_control(c)) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
@@ -193,6 +195,7 @@ int find_command(std::span<const std::string> args) {
     search.set_words(words);
 
     std::ostream& out = std::cout;
+    const Controls controls = controls_for_stdout();
     if (format == Format::Csv) write_header(layout, out);
     if (format == Format::Json) out << "[";
     std::int64_t written = 0;
@@ -209,7 +212,7 @@ int find_command(std::span<const std::string> args) {
             if (format == Format::Text) {
                 out << text_line(layout, record.data()) << '\n';
             } else if (format == Format::Csv) {
-                if (!write_record(layout, record.data(), out, error)) {
+                if (!write_record(layout, record.data(), out, error, controls)) {
                     report(cmd,
                            layout.dos_name + ": record " + std::to_string(p.pos) + ": " + error);
                     return kExitTrouble;

@@ -12,7 +12,9 @@
 #include "data/records.h"
 #include "data/search_fold.h"
 #include "runtime/core/cp850.h"
+#include "runtime/core/text.h"
 #include "runtime/core/visible.h"
+#include "tools/record_csv.h"
 
 namespace tools {
 namespace {
@@ -26,6 +28,7 @@ enum Kind : std::size_t {
     kCallSignMismatch,
     kNotListed,
     kNameVariant,
+    kControlCharacter,
     kKinds
 };
 
@@ -35,10 +38,12 @@ constexpr std::array<std::string_view, kKinds> kKindText = {
     "whose call sign does not end with its zone and suffix",
     "in no listing",
     "whose name differs from another only by case or accents",
+    "with a control character in a text",
 };
 
 class Collector {
   public:
+    explicit Collector(std::string_view file = "GRADIO.DAT") : file_(file) {}
     void add(Kind kind, std::string line) {
         if (++seen_[kind] <= kShownPerKind) lines_.push_back(std::move(line));
     }
@@ -47,18 +52,19 @@ class Collector {
         for (std::string& line : later.lines_) lines_.push_back(std::move(line));
         for (std::size_t k = 0; k < kKinds; ++k) seen_[k] += later.seen_[k];
     }
-    // The lines shown, then one line per kind for the warnings beyond those shown.
+    // Adds the lines shown, then one line per kind for the warnings beyond those shown.
     void finish(Warnings& w) {
-        w.lines = std::move(lines_);
+        for (std::string& line : lines_) w.lines.push_back(std::move(line));
         for (std::size_t k = 0; k < kKinds; ++k) {
             w.count += seen_[k];
             if (seen_[k] <= kShownPerKind) continue;
-            w.lines.push_back("GRADIO.DAT: and " + std::to_string(seen_[k] - kShownPerKind) +
+            w.lines.push_back(file_ + ": and " + std::to_string(seen_[k] - kShownPerKind) +
                               " more records " + std::string(kKindText[k]));
         }
     }
 
   private:
+    std::string file_;
     std::vector<std::string> lines_;
     std::array<std::size_t, kKinds> seen_{};
 };
@@ -111,22 +117,61 @@ void record_warnings(std::int32_t pos, const GradioRecord& r, Collector& out) {
     }
 }
 
-// The fields each pass reads: a record's own warnings are about the fields the keys are made
-// of; the names' about the name, with the call sign that tells its record.
-constexpr std::array<std::string_view, 8> kRecordFields = {
-    "SENAL", "RADIOCLUB", "NOMBRES", "AP_PAT", "AP_MAT", "SUFIJO", "POBLACION", "ZONA"};
+// The texts of a record of `layout` that hold a control character, which import refuses (so
+// another program stored it) and a printer or a terminal would act on; empty when none does.
+std::string controls_in(const rt::FileLayout& layout, const char* record) {
+    std::string found;
+    for (const rt::FieldDesc& f : layout.fields) {
+        if (f.type != rt::FieldType::Text) continue;
+        const std::string_view text = rt::trim_right(std::string_view(record + f.offset, f.size));
+        const std::string c = control_character(text);
+        if (c.empty()) continue;
+        if (!found.empty()) found += "; ";
+        found += f.name + " '" + shown(text) + "' holds " + c;
+    }
+    return found;
+}
+
+// The fields each pass reads: a record's own warnings are about its texts (the key fields among
+// them); the names' about the name, with the call sign that tells its record.
+std::vector<std::string_view> text_fields(const rt::FileLayout& layout) {
+    std::vector<std::string_view> names;
+    for (const rt::FieldDesc& f : layout.fields)
+        if (f.type == rt::FieldType::Text) names.push_back(f.name);
+    return names;
+}
 constexpr std::array<std::string_view, 2> kNameFields = {"SENAL", "NOMBRES"};
 
 rt::Status record_pass(const std::filesystem::path& dir, std::stop_token stop, Collector& out) {
+    static const std::vector<std::string_view> fields = text_fields(gradio_layout());
     return rt::for_each_record(
         gradio_layout(), dir,
         [&](std::int32_t pos, const void* record) {
             GradioRecord r;
             std::memcpy(&r, record, sizeof r);
             record_warnings(pos, r, out);
+            const std::string controls =
+                controls_in(gradio_layout(), static_cast<const char*>(record));
+            if (!controls.empty()) out.add(kControlCharacter, where(pos, r) + controls);
             return !stop.stop_requested();
         },
-        kRecordFields);
+        fields);
+}
+
+// The statistics' texts, which the statistics screens show.
+rt::Status stats_pass(const std::filesystem::path& dir, std::stop_token stop, Collector& out) {
+    static const std::vector<std::string_view> fields = text_fields(estadist_layout());
+    return rt::for_each_record(
+        estadist_layout(), dir,
+        [&](std::int32_t pos, const void* record) {
+            const std::string controls =
+                controls_in(estadist_layout(), static_cast<const char*>(record));
+            if (!controls.empty())
+                out.add(kControlCharacter,
+                        "ESTADIST.DAT: record " + std::to_string(pos) + ": " + controls);
+            return !stop.stop_requested();
+        },
+        fields);
 }
 
 // Names equal once case and accents are set aside but spelt differently. The guide is read in
@@ -179,17 +224,24 @@ rt::Status name_pass(const std::filesystem::path& dir, std::stop_token stop, Col
 }  // namespace
 
 Warnings guide_warnings(const std::filesystem::path& dir, std::stop_token stop) {
-    // The two passes share nothing until the end, so they run at once.
-    Collector records, names;
-    rt::Status names_status;
+    // The passes share nothing until the end, so the guide's two run at once (the statistics'
+    // short one after the records').
+    Collector records, names, stats("ESTADIST.DAT");
+    rt::Status names_status, stats_status;
     Warnings w;
     {
         const std::jthread by_name([&] { names_status = name_pass(dir, stop, names); });
         w.status = record_pass(dir, stop, records);
+        if (w.status.ok()) stats_status = stats_pass(dir, stop, stats);
     }
     if (w.status.ok()) w.status = names_status;
+    if (w.status.ok() && !stats_status.ok()) {
+        w.status = stats_status;
+        w.failed = &estadist_layout();
+    }
     records.absorb(std::move(names));
     records.finish(w);
+    stats.finish(w);
     return w;
 }
 

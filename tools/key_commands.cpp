@@ -22,8 +22,10 @@ constexpr std::string_view kCheckHelp =
     "everywhere; 'rebuild' mends the key files (never from a damaged data file).\n\n"
     "Then it warns of what makes the guide look wrong on screen or on paper: operators that no\n"
     "look-up or listing shows (every key field blank), blank call signs, call signs that do not\n"
-    "end with their zone and suffix or have neither (no listing shows them), and names that\n"
-    "differ only by case or accents. Warnings leave the exit status 0 unless --strict.\n";
+    "end with their zone and suffix or have neither (no listing shows them), names that\n"
+    "differ only by case or accents, and texts of the guide or the statistics holding a\n"
+    "control character (import refuses them; printers and terminals act on them). Warnings\n"
+    "leave the exit status 0 unless --strict.\n";
 
 constexpr std::string_view kRebuildHelp =
     "Usage: guiaradio-data rebuild [--dir D] [--force]\n\n"
@@ -66,7 +68,7 @@ int over_data_files(std::string_view cmd, std::span<const std::string> args,
 // Reports what makes the guide look wrong; fails only under --strict when there is any.
 bool report_warnings(std::string_view cmd, const Options& opts, const Warnings& w) {
     if (!w.status.ok()) {
-        report(cmd, describe(gradio_layout(), w.status));
+        report(cmd, describe(*w.failed, w.status));
         return false;
     }
     for (const std::string& line : w.lines) report(cmd, "warning: " + line);

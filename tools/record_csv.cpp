@@ -139,6 +139,8 @@ std::string field_from_csv(const rt::FieldDesc& f, std::string_view value, char*
             std::string bytes, bad;
             if (!rt::try_cp850_from_utf8(value, bytes, &bad))
                 return f.name + ": " + bad_text_reason(bad);
+            if (std::string c = control_character(bytes); !c.empty())
+                return f.name + ": " + c + " (a text may hold none)";
             const std::string_view kept = rt::trim_right(bytes);
             if (kept.size() > f.size) {
                 return f.name + ": text of " + std::to_string(kept.size()) +
@@ -199,6 +201,13 @@ std::string field_from_csv(const rt::FieldDesc& f, std::string_view value, char*
         }
     }
     return f.name + ": unknown field type";
+}
+
+std::string control_character(std::string_view cp850) {
+    const std::size_t at = rt::find_control(cp850);
+    if (at == std::string_view::npos) return {};
+    return "control character " + rt::visible(cp850.substr(at, 1)) + " at character " +
+           std::to_string(at + 1);
 }
 
 std::string blank_record(const rt::FileLayout& layout) {
@@ -286,10 +295,12 @@ void write_header(const rt::FileLayout& layout, std::ostream& out) {
 }
 
 bool write_record(const rt::FileLayout& layout, const char* record, std::ostream& out,
-                  std::string& error) {
+                  std::string& error, Controls controls) {
     std::vector<std::string> values(layout.fields.size());
-    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
         if (!field_to_csv(layout.fields[i], record, values[i], error)) return false;
+        if (controls == Controls::Escaped) values[i] = rt::visible(values[i]);
+    }
     write_csv_row(out, values);
     return true;
 }

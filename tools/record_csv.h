@@ -20,8 +20,13 @@ namespace tools {
 bool field_to_csv(const rt::FieldDesc& field, const char* record, std::string& out,
                   std::string& error);
 // Stores the CSV text `value` into the field of a record image; the reason when it cannot be
-// stored, empty on success.
+// stored ("NOMBRES: ..."), empty on success. A text holding a control character (C0 or DEL, TAB
+// and line ends included) is refused: printers and terminals would act on it.
 std::string field_from_csv(const rt::FieldDesc& field, std::string_view value, char* record);
+
+// The first control character of a code page 850 text and where it is, as messages show it
+// ("control character \x1b at character 5"); empty when the text holds none.
+std::string control_character(std::string_view cp850);
 
 // A record image with every text blank and every number 0.
 std::string blank_record(const rt::FileLayout& layout);
@@ -64,8 +69,12 @@ std::string duplicate_reason(const rt::FileLayout& layout, std::size_t key, cons
 
 // Writes the header row, in layout order.
 void write_header(const rt::FileLayout& layout, std::ostream& out);
+// What a row does with a control character a text holds: keeps it (a file or a pipe: the round
+// trip stays exact) or shows it escaped as messages do (a terminal, which would act on it).
+enum class Controls { Kept, Escaped };
+
 // Writes one record as a row; false (with `error`) when a field cannot be written.
 bool write_record(const rt::FileLayout& layout, const char* record, std::ostream& out,
-                  std::string& error);
+                  std::string& error, Controls controls = Controls::Kept);
 
 }  // namespace tools

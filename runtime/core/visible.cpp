@@ -11,7 +11,7 @@ namespace {
 std::size_t append_visible(std::string& out, std::string_view s, std::size_t i) {
     char buf[16];
     const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x20 || b == 0x7F) {
+    if (is_control(b)) {
         std::snprintf(buf, sizeof buf, "\\x%02x", b);
         out += buf;
         return 1;
@@ -54,6 +54,12 @@ std::string visible_value(std::string_view bytes, std::size_t max_chars) {
     }
     if (i < bytes.size()) out += "... (" + std::to_string(bytes.size()) + " bytes)";
     return out;
+}
+
+std::size_t find_control(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (is_control(static_cast<unsigned char>(bytes[i]))) return i;
+    return std::string_view::npos;
 }
 
 }  // namespace rt

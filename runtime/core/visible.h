@@ -19,4 +19,12 @@ std::string visible(std::string_view bytes);
 constexpr std::size_t kVisibleValueChars = 60;
 std::string visible_value(std::string_view bytes, std::size_t max_chars = kVisibleValueChars);
 
+// A C0 control character or DEL: a byte a terminal or a printer acts on, the same in UTF-8 and
+// code page 850.
+constexpr bool is_control(unsigned char b) {
+    return b < 0x20 || b == 0x7F;
+}
+// The offset of the first control character in `bytes`, npos when there is none.
+std::size_t find_control(std::string_view bytes);
+
 }  // namespace rt

@@ -6,6 +6,7 @@
 
 #include "data/records.h"
 #include "runtime/isam/fixture.h"
+#include "tests/tools/stored_guide.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -13,30 +14,13 @@ namespace {
 using tools_test::run;
 
 GradioRecord op(const char* senal, const char* zona, const char* sufijo, const char* nombres) {
-    GradioRecord r{};
-    std::fill(reinterpret_cast<char*>(&r), reinterpret_cast<char*>(&r) + sizeof r, ' ');
-    r.LIC = 0;
-    r.VENCI = 0;
-    r.NACIM = 0;
-    r.SENAL = senal;
-    r.ZONA = zona;
-    r.SUFIJO = sufijo;
-    r.NOMBRES = nombres;
-    return r;
-}
-
-FechaRecord fecha(std::int32_t day) {
-    FechaRecord f;
-    f.FECHA = day;
-    return f;
+    return tools_test::operator_record(senal, zona, sufijo, nombres);
 }
 
 struct Folder {
     rt::TempDir dir;
     Folder(const std::vector<GradioRecord>& guide, std::int32_t date) {
-        rt::write_fixture(gradio_layout(), dir.path(), guide);
-        rt::write_fixture(fecha_layout(), dir.path(), std::vector<FechaRecord>{fecha(date)});
-        rt::write_fixture(estadist_layout(), dir.path(), std::vector<std::string>{});
+        tools_test::write_guide_folder(dir.path(), guide, date);
     }
     tools_test::ToolResult check(bool strict = false) const {
         return strict ? run({"check", "--dir", dir.path().string(), "--strict"})

@@ -174,7 +174,8 @@ TEST_F(ImportTest, ReportsAllBadRowsInLineOrder) {
 }
 
 TEST_F(ImportTest, ADuplicateAfterRowsOfOtherLengthsIsReportedOnItsOwnLine) {
-    // Lines and positions part ways at a row over two lines, a refused row and an empty line.
+    // Lines and positions part ways at a row over two lines (refused: a text holds no line end),
+    // a refused row and an empty line.
     const std::string file = csv("bad.csv",
                                  "SENAL,NOMBRES\n"
                                  "QA1A,\"TWO\nLINES\"\n"
@@ -186,10 +187,12 @@ TEST_F(ImportTest, ADuplicateAfterRowsOfOtherLengthsIsReportedOnItsOwnLine) {
                                  "qb1b,W\n");
     const auto r = run({"import", "--dir", data.string(), "--guide", file});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(file + ":5: NOMBRES: character"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(file + ":7: duplicate SENAL \"qa1a\" (first on line 2)"),
+    EXPECT_NE(r.err.find(file + ":2: NOMBRES: control character \\x0a at character 4"),
               std::string::npos)
         << r.err;
+    EXPECT_NE(r.err.find(file + ":5: NOMBRES: character"), std::string::npos) << r.err;
+    // The row on line 2 was refused, so the one on line 7 repeats no call sign.
+    EXPECT_EQ(r.err.find(file + ":7:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(file + ":9: duplicate SENAL \"qb1b\" (first on line 4)"),
               std::string::npos)
         << r.err;

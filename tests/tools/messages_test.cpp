@@ -8,6 +8,7 @@
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
 #include "runtime/isam/fixture.h"
+#include "tests/tools/stored_guide.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -55,9 +56,8 @@ TEST_F(Messages, DataBytesAreShownEscapedNeverRaw) {
          "NACIM: '\\x9b2J' is not a date"},
         {"SENAL,NOMBRES\nQA1A,\xc2\x85\n", "NOMBRES: character '\\u0085' (U+0085)"},
         {"SENAL,ZONA,SUFIJO\n\x1b"
-         "A1,1,A\n\x1b"
-         "a1,2,B\n",
-         "duplicate SENAL \"\\x1ba1\" (first on line 2)"},
+         "A1,1,A\n",
+         "SENAL: control character \\x1b at character 1"},
     };
     for (const auto& c : cases) {
         const auto r = run({"import", "--dir", data.string(), "--guide", csv("h.csv", c.text)});
@@ -68,11 +68,10 @@ TEST_F(Messages, DataBytesAreShownEscapedNeverRaw) {
 }
 
 TEST_F(Messages, CheckShowsAKeysControlBytesEscaped) {
-    // Code page 850 has the control characters, so a name may hold an escape sequence.
-    ASSERT_EQ(run({"import", "--dir", data.string(), "--guide",
-                   csv("g.csv", "SENAL,NOMBRES\nQA1A,\x1b[2JANA\n")})
-                  .code,
-              0);
+    // Code page 850 has the control characters, so a name another program stored may hold an
+    // escape sequence (import refuses one).
+    tools_test::write_guide_folder(data,
+                                   {tools_test::operator_record("QA1A", "", "", "\x1b[2JANA")});
     // Another SQLite tool takes the entry out of the names' key file.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(rt::key_file_path(gradio_layout(), data, GRA_KEY_NOM).c_str(), &db),

@@ -118,16 +118,7 @@ int run_into_closed_pipe(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     ::close(fds[0]);  // the reader has gone before the first write
-    const pid_t child = fork();
-    if (child == 0) {
-        ::dup2(fds[1], 1);
-        ::dup2(fds[1], 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = tools_test::spawn(args, fds[1], fds[1]);
     ::close(fds[1]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -14,8 +14,9 @@
 
 namespace {
 
-// A record with random bytes in every text (control characters, quotes, commas, line ends and
-// code page 850 letters alike), random numbers and valid or empty dates.
+// A record with random bytes in every text (quotes, commas, blanks and code page 850 letters
+// alike, but no control character: import refuses those), random numbers and valid or empty
+// dates.
 std::string random_record(const rt::FileLayout& layout, tools::Prng& rng) {
     std::string r = tools::blank_record(layout);
     for (const auto& f : layout.fields) {
@@ -24,9 +25,10 @@ std::string random_record(const rt::FileLayout& layout, tools::Prng& rng) {
             case rt::FieldType::Text: {
                 const std::size_t len = rng.below(static_cast<std::uint32_t>(f.size + 1));
                 for (std::size_t i = 0; i < len; ++i) {
-                    const char* specials = ",\"\r\n ";
-                    p[i] = rng.percent(30) ? specials[rng.below(5)]
-                                           : static_cast<char>(rng.below(256));
+                    const char* specials = ",\" ";
+                    std::uint32_t b = 0x20 + rng.below(0xE0);  // 0x20-0xFF
+                    if (b == 0x7F) b = '\\';
+                    p[i] = rng.percent(30) ? specials[rng.below(3)] : static_cast<char>(b);
                 }
                 break;
             }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +36,22 @@ inline ToolResult run(const std::vector<std::string>& args) {
 
 inline ToolResult run(std::initializer_list<std::string> args) {
     return run(std::vector<std::string>(args));
+}
+
+// Starts the program args[0] with its standard output on `out` and standard error on `err`;
+// the child's process id.
+inline pid_t spawn(const std::vector<std::string>& args, int out, int err) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
 }
 
 inline void write_text(const std::filesystem::path& p, const std::string& text) {
