@@ -158,9 +158,13 @@ class GuideRun {
         IMP_COMUNA = direct ? GRA.POBLACION.view() : GRA.CIUDAD.view();
     }
 
-    // True when the user ended the listing with Ctrl-Esc (the listing is then closed).
+    // True when the user ended the listing with Ctrl-Esc, typed since the last line or while a
+    // write waited on the printer (the listing is then closed at its page end). The printer is
+    // told, so that a second Ctrl-Esc while the page's end waits on it ends the output at once.
     bool CHECK_INTERRUPT() {
-        if (!keyboard_ || !take_keys(*keyboard_)) return false;
+        if (!keyboard_) return false;
+        if (take_keys(*keyboard_)) printer_.ask_to_end();
+        if (!printer_.end_asked()) return false;
         guide_listing_.close();
         restore_record();
         return true;

@@ -31,8 +31,9 @@ const GuideListing& full_listing();  // IMPRTODO's
 const GuideListing& zone_listing();  // ZONA_0's
 
 // Prints `listing` on `printer` from the open GRADIO and FECHA files. `keyboard` is polled
-// between lines (Ctrl-Esc ends the listing at the page boundary, other keys are dropped,
-// Ctrl-Break shows the stop prompt); null in batch use. The GRADIO record buffer is restored
+// between lines and while a write waits on the printer (Ctrl-Esc ends the listing at the page
+// boundary, a second Ctrl-Esc at once; other keys are dropped, Ctrl-Break shows the stop
+// prompt); null in batch use. The GRADIO record buffer is restored
 // on every return. Returns "<file name>: <error text>" of a read that failed (the listing then
 // ends there), or an empty text when the guide was read to its end.
 std::string print_guide(const GuideListing& listing, rt::Printer& printer, rt::Console* keyboard);

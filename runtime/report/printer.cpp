@@ -1,18 +1,16 @@
 // The printer device: a file or device opened for appending, or a pipe to a shell command.
 //
 // Invariants: fd_ >= 0 exactly while the device is open; child_ > 0 exactly while a pipe's
-// command has not been waited for (or handed to the leftovers); once abandoned_ is set, no call
-// reaches the handler again and nothing more is written; a descriptor this object opened is
-// non-blocking, so no call waits except in poll(), with the keyboard watched beside it.
+// command has not been waited for (or moved to left_); once abandoned_ is set, no call reaches
+// the handler again and nothing more is written; a descriptor this object opened is
+// non-blocking, so no call waits except in poll(), with the keyboard watched beside it; while
+// job_kept_ holds, job_ has every byte the current command was given, in order.
 #include "runtime/report/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-extern char** environ;
+#include "runtime/report/printer_command.h"
 
 namespace rt {
 
@@ -42,90 +40,6 @@ std::string system_reason(int e) {
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Commands left running when their device closed (after an abandon); reaped when they end.
-std::vector<pid_t>& leftovers() {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-void reap_leftovers() {
-    auto& pids = leftovers();
-    std::erase_if(pids, [](pid_t pid) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
-    });
-}
-
-// A file nobody else can see, for a command's standard error; -1 when none can be made.
-int anonymous_file() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string folder = (dir && *dir) ? dir : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string name = folder + "/guiaradio-stderr-XXXXXX";
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(name.c_str());
-    return fd;
-}
-
-// Starts `/bin/sh -c command` reading from a new pipe; returns the pipe's write end, or -1 with
-// errno set. The command's output goes to /dev/null so that it cannot disturb the screen, its
-// standard error to `err_fd` (or /dev/null), and it gets the default SIGPIPE even though this
-// program ignores it.
-int spawn_pipe(const std::string& command, int err_fd, pid_t& child) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (err_fd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    std::string sh = "/bin/sh", dash_c = "-c", cmd = command;
-    char* argv[] = {sh.data(), dash_c.data(), cmd.data(), nullptr};
-    int rc = posix_spawn(&child, "/bin/sh", &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(fds[0]);
-    if (rc != 0) {
-        ::close(fds[1]);
-        child = -1;
-        errno = rc;
-        return -1;
-    }
-    const int flags = ::fcntl(fds[1], F_GETFL);
-    if (flags >= 0) ::fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
-    return fds[1];
-}
-
-// Why a command that ended with `status` failed, in the command's own words when it wrote any;
-// empty when it ended with status 0.
-std::string command_failure(int status, const std::string& words) {
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    std::string what;
-    if (WIFEXITED(status)) {
-        what = "exit status " + std::to_string(WEXITSTATUS(status));
-        if (words.empty()) return "printer command failed (" + what + ")";
-    } else if (WIFSIGNALED(status)) {
-        what = "signal " + std::to_string(WTERMSIG(status));
-        if (words.empty()) return "printer command ended by signal " + what.substr(7);
-    } else {
-        return "printer command failed";
-    }
-    return words + " (" + what + ")";
 }
 
 // Whether `st` is the program's own terminal: /dev/tty, or the terminal of a standard stream.
@@ -173,12 +87,15 @@ Printer::Printer(int fd, std::string name, DeviceErrorHandler on_error)
       owns_fd_(false) {}
 
 Printer::~Printer() {
-    // Quiet close: no handler call and no wait here, since this may run while the program ends.
+    // Quiet close: no handler call and no wait for a command that goes on, since this may run
+    // while the program ends.
     set_raw(false);
     if (fd_ >= 0 && owns_fd_) ::close(fd_);
     fd_ = -1;
     end_command(0);
-    reap_leftovers();
+    release_commands();
+    if (job_ >= 0) ::close(job_);
+    printer_command::reap_left();
 }
 
 void Printer::protect(ProtectedFiles which) {
@@ -187,6 +104,16 @@ void Printer::protect(ProtectedFiles which) {
 
 void Printer::watch(PrinterWatch w) {
     watch_ = std::move(w);
+}
+
+void Printer::ask_to_end() {
+    if (!end_asked_) {
+        end_asked_ = true;
+        return;
+    }
+    interrupted_ = true;
+    abandoned_ = true;
+    reason_ = "ended from the keyboard";
 }
 
 bool Printer::fail(std::string reason) {
@@ -207,8 +134,30 @@ std::string Printer::refusal() const {
     return {};
 }
 
+void Printer::start_job() {
+    if (job_ < 0) job_ = printer_command::anonymous_file();
+    job_size_ = 0;
+    job_kept_ = job_ >= 0 && ::ftruncate(job_, 0) == 0;
+}
+
+void Printer::keep(std::string_view bytes) {
+    if (child_ <= 0 || replaying_ || !job_kept_) return;
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(job_, bytes.data(), bytes.size(), job_size_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A full disk: this run cannot be repeated, and the space goes back at once.
+            job_kept_ = false;
+            if (::ftruncate(job_, 0) == 0) job_size_ = 0;
+            return;
+        }
+        job_size_ += n;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 bool Printer::open_once() {
-    reap_leftovers();
+    printer_command::reap_left();
     ignore_broken_pipes();  // the programs do it at start; anything else using a device too
     if (!setting_.empty() && setting_[0] == '|') {
         std::string command = setting_.substr(1);
@@ -216,8 +165,10 @@ bool Printer::open_once() {
             errno = EINVAL;
             return false;
         }
-        child_err_ = anonymous_file();
-        fd_ = spawn_pipe(command, child_err_, child_);
+        // A new run keeps what it is given; a run again is given what was kept.
+        if (!replaying_) start_job();
+        child_err_ = printer_command::anonymous_file();
+        fd_ = printer_command::start(command, child_err_, child_);
         if (fd_ < 0) {
             const int e = errno;
             if (child_err_ >= 0) ::close(child_err_);
@@ -267,12 +218,9 @@ bool Printer::wait_ready() {
         }
         const int wait_ms = static_cast<int>(left);
         if (watch_.wait && watch_.wait(fd_, POLLOUT, wait_ms)) {
-            if (watch_.take_keys && watch_.take_keys()) {
-                interrupted_ = true;
-                abandoned_ = true;
-                reason_ = "ended from the keyboard";
-                return false;
-            }
+            // A printer that is taking data goes on taking it after a first Ctrl-Esc.
+            if (watch_.take_keys && watch_.take_keys()) ask_to_end();
+            if (abandoned_) return false;
             continue;
         }
         pollfd p{fd_, POLLOUT, 0};
@@ -301,6 +249,7 @@ bool Printer::send(std::string_view bytes) {
         if (fd_ < 0 && !open()) return false;
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n > 0) {
+            keep(bytes.substr(0, static_cast<std::size_t>(n)));
             bytes.remove_prefix(static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
@@ -372,37 +321,51 @@ std::string Printer::command_words() {
     return line;
 }
 
+std::string Printer::ended_command(int status) {
+    if (status < 0) return "printer command: " + system_reason(-status);
+    return printer_command::failure(status, command_words());
+}
+
 std::string Printer::end_command(int patience_ms) {
     if (child_ <= 0) return {};
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+    std::string why;
+    if (patience_ms >= 0) {
+        // A bounded wait is silent, and leaves a command still running to release_commands().
+        int status = 0;
+        if (printer_command::wait_end(child_, patience_ms, status)) {
+            why = ended_command(status);
+        } else {
+            left_.push_back(child_);
+        }
+    } else {
+        why = wait_for_command();
+    }
+    child_ = -1;
+    if (child_err_ >= 0) ::close(child_err_);
+    child_err_ = -1;
+    return why;
+}
+
+std::string Printer::wait_for_command() {
+    const int pidfd = printer_command::pidfd_of(child_);
     std::int64_t since = now_ms();
     std::string why;
-    int status = 0;
     for (;;) {
-        const pid_t r = waitpid(child_, &status, WNOHANG);
-        if (r == child_) {
-            why = command_failure(status, command_words());
+        int status = 0;
+        const int r = printer_command::reap(child_, status);
+        if (r != 0) {
+            why = ended_command(r > 0 ? status : -errno);
             break;
         }
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            why = "printer command: " + system_reason(errno);
-            break;
-        }
-        // Still running. A bounded wait is silent; the patient one watches the keyboard and
-        // asks, after the timeout, whether to go on waiting.
-        const std::int64_t limit = patience_ms >= 0 ? patience_ms : timeout_ms_;
-        const std::int64_t left = limit - (now_ms() - since);
+        // Still running: the keyboard is watched, and after the timeout the user is asked
+        // whether to go on waiting. A command given up on ends with its process group.
+        const std::int64_t left = timeout_ms_ - (now_ms() - since);
         if (left <= 0) {
-            if (patience_ms >= 0) {
-                leftovers().push_back(child_);
-                break;
-            }
             retry_possible_ = true;
             const bool again = fail("the printer command has not ended");
             retry_possible_ = false;
             if (!again) {
-                leftovers().push_back(child_);
+                printer_command::end_group(child_);
                 break;
             }
             since = now_ms();
@@ -410,50 +373,90 @@ std::string Printer::end_command(int patience_ms) {
         }
         // Without a pidfd the wait is sliced, to look at the command again.
         const int wait_ms = static_cast<int>(pidfd >= 0 ? left : std::min<std::int64_t>(left, 20));
-        if (patience_ms < 0 && watch_.wait && watch_.wait(pidfd, POLLIN, wait_ms)) {
-            if (watch_.take_keys && watch_.take_keys()) {
-                interrupted_ = true;
-                abandoned_ = true;
-                leftovers().push_back(child_);
-                break;
+        if (watch_.wait) {
+            if (watch_.wait(pidfd, POLLIN, wait_ms) && watch_.take_keys && watch_.take_keys()) {
+                ask_to_end();
+                if (abandoned_) {
+                    printer_command::end_group(child_);
+                    break;
+                }
             }
-        } else if (patience_ms >= 0 || !watch_.wait) {
+        } else {
             pollfd p{pidfd, POLLIN, 0};
             ::poll(&p, 1, wait_ms);
         }
     }
     if (pidfd >= 0) ::close(pidfd);
-    child_ = -1;
-    if (child_err_ >= 0) ::close(child_err_);
-    child_err_ = -1;
     return why;
+}
+
+void Printer::release_commands() {
+    for (const pid_t pid : left_) {
+        if (abandoned_) {
+            printer_command::end_group(pid);
+        } else {
+            printer_command::leave(pid);
+        }
+    }
+    left_.clear();
+}
+
+bool Printer::run_again() {
+    replaying_ = true;
+    retry_possible_ = true;
+    bool ok = open();
+    std::string chunk(kBufferBytes, '\0');
+    for (off_t at = 0; ok && at < job_size_;) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<off_t>(static_cast<off_t>(chunk.size()), job_size_ - at));
+        const ssize_t n = ::pread(job_, chunk.data(), want, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // The kept bytes are gone: running it again could only print part of them.
+            retry_possible_ = false;
+            fail(system_reason(n < 0 ? errno : EIO));
+            abandoned_ = true;
+            ok = false;
+            break;
+        }
+        ok = send(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        at += n;
+    }
+    replaying_ = false;
+    retry_possible_ = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return ok;
 }
 
 bool Printer::close() {
     flush();
-    if (fd_ < 0) {
-        end_command(0);
-        return !abandoned_;
-    }
-    set_raw(false);
-    bool ok = !abandoned_;
+    bool closed = true;
     retry_possible_ = false;
-    if (owns_fd_ && ::close(fd_) != 0) {
-        fail(system_reason(errno));
-        ok = false;
-    }
-    fd_ = -1;
-    if (child_ > 0) {
-        // After an abandon nothing is waited for: the command has its end of input and goes on
-        // by itself.
-        const std::string why = end_command(abandoned_ ? 0 : -1);
-        if (!why.empty()) {
-            fail(why);  // nothing is left to retry: any answer ends here
-            ok = false;
+    if (fd_ >= 0) {
+        set_raw(false);
+        if (owns_fd_ && ::close(fd_) != 0) {
+            fail(system_reason(errno));
+            closed = false;
         }
+        fd_ = -1;
     }
+    // After an abandon nothing is waited for: the command is ended (below).
+    bool printed = true;
+    while (child_ > 0 && !abandoned_) {
+        const std::string why = end_command(-1);
+        printed = why.empty();
+        if (printed) break;
+        // Running the command again can help when every byte it was given is kept.
+        retry_possible_ = job_kept_;
+        const bool again = fail(why) && job_kept_;
+        retry_possible_ = false;
+        if (!again || !run_again()) break;
+    }
+    end_command(0);
+    release_commands();
     retry_possible_ = true;
-    return ok && !abandoned_;
+    return closed && printed && !abandoned_;
 }
 
 }  // namespace rt

@@ -122,6 +122,20 @@ std::string listing(const std::vector<GradioRecord>& records, const std::string&
     return s + "\x0D" + footer(55 - on_page);
 }
 
+std::string interrupted_after(const std::vector<GradioRecord>& sorted, int n,
+                              const std::string& date10) {
+    std::string s = kSetup;
+    for (int i = 0; i < n; ++i) {
+        if (i % 55 == 0) {
+            if (i > 0) s += footer(0);
+            const std::string page = std::to_string(i / 55 + 1);
+            s += full_header(date10, std::string(3 - page.size(), ' ') + page);
+        }
+        s += full_line(sorted[static_cast<std::size_t>(i)]);
+    }
+    return s + footer(n % 55 == 0 ? 0 : 55 - n % 55);
+}
+
 int line_feeds(const std::string& stream) {
     return static_cast<int>(std::count(stream.begin(), stream.end(), '\x0A'));
 }

@@ -31,6 +31,11 @@ std::string zone_line(const GradioRecord& r);
 std::string listing(const std::vector<GradioRecord>& records, const std::string& date10,
                     char zone = 0);
 
+// The stream of a full listing of `sorted` ended by Ctrl-Esc after line `n`: whole pages, then
+// the lines of the last one and its padding, with no end line.
+std::string interrupted_after(const std::vector<GradioRecord>& sorted, int n,
+                              const std::string& date10);
+
 // How many line feeds (0A) a stream holds.
 int line_feeds(const std::string& stream);
 

@@ -139,21 +139,6 @@ TEST_F(FullListing, CtrlEscEndsAtThePageBoundaryAndRestoresTheBuffer) {
     EXPECT_TRUE(keyboard.script_empty());
 }
 
-// The stream of a full listing ended by Ctrl-Esc after line `n`: whole pages, then the lines of
-// the last one and its padding, with no end line.
-std::string interrupted_after(const std::vector<GradioRecord>& sorted, int n) {
-    std::string s = kSetup;
-    for (int i = 0; i < n; ++i) {
-        if (i % 55 == 0) {
-            if (i > 0) s += footer(0);
-            const std::string page = std::to_string(i / 55 + 1);
-            s += full_header(" 5/03/2001", std::string(3 - page.size(), ' ') + page);
-        }
-        s += full_line(sorted[static_cast<std::size_t>(i)]);
-    }
-    return s + footer(n % 55 == 0 ? 0 : 55 - n % 55);
-}
-
 TEST_F(FullListing, CtrlEscAfterALineInTheMiddleOfABufferLeavesExactlyItsLines) {
     // Some 1.5 buffers of 64 KB before line 777 ends; more than two in the whole guide.
     const auto guide = guide_of(1300);
@@ -169,8 +154,8 @@ TEST_F(FullListing, CtrlEscAfterALineInTheMiddleOfABufferLeavesExactlyItsLines) 
         ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
         rt::set_console(&con);
         const std::string out = output();
-        EXPECT_EQ(out.size(), interrupted_after(sorted, n).size());
-        EXPECT_TRUE(out == interrupted_after(sorted, n)) << "the bytes differ";
+        EXPECT_EQ(out.size(), interrupted_after(sorted, n, " 5/03/2001").size());
+        EXPECT_TRUE(out == interrupted_after(sorted, n, " 5/03/2001")) << "the bytes differ";
     }
 }
 
@@ -196,7 +181,7 @@ TEST_F(FullListing, PrinterThatPrintsAsItReceivesGetsEachPageWhenItIsComplete) {
     const auto sorted = in_key_order(guide);
     const std::string whole = listing(sorted, " 5/03/2001");
     // The first page as it stands once line 56 has started the second one.
-    const std::string first_page = interrupted_after(sorted, 55);
+    const std::string first_page = interrupted_after(sorted, 55, " 5/03/2001");
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);

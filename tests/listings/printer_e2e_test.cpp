@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST_F(PrinterE2E, FifoWhoseReaderLeavesIsADeviceErrorAndTheProgramGoesOn) {
     leave_and_expect_clean_end();
 }
 
-TEST_F(PrinterE2E, CtrlEscWhileThePrinterTakesNothingKeepsWhatWasTaken) {
+TEST_F(PrinterE2E, SecondCtrlEscWhileThePrinterTakesNothingKeepsWhatWasTaken) {
     start_with("fifo", "mkfifo fifo; echo $$ > shell.pid; ");
     ASSERT_FALSE(HasFatalFailure());
     // A reader that takes nothing until the listing has been ended.
@@ -90,7 +92,9 @@ TEST_F(PrinterE2E, CtrlEscWhileThePrinterTakesNothingKeepsWhatWasTaken) {
         ::usleep(10000);
     }
     ASSERT_EQ(asleep, 5) << "the listing never came to wait on the FIFO";
-    session_->keys({"F10"});  // Ctrl-Esc: the listing ends while its write waits
+    // Ctrl-Esc twice: the first asks for the page's end, the second ends the listing while its
+    // write waits.
+    session_->keys({"F10", "F10"});
     // The program closes the printer: the reader finds exactly what it had taken, then the end.
     std::string got;
     char buf[65536];
@@ -111,17 +115,50 @@ TEST_F(PrinterE2E, CtrlEscWhileThePrinterTakesNothingKeepsWhatWasTaken) {
     leave_and_expect_clean_end();
 }
 
+// The processes `pid` started, and theirs, as far down as they go.
+std::vector<std::string> descendants(const std::string& pid) {
+    std::vector<std::string> all;
+    std::istringstream in(e2e::read_file("/proc/" + pid + "/task/" + pid + "/children"));
+    for (std::string child; in >> child;) {
+        all.push_back(child);
+        for (const std::string& below : descendants(child)) all.push_back(below);
+    }
+    return all;
+}
+
+// Whether process `pid` is still there (a zombie has ended).
+bool running(const std::string& pid) {
+    const std::string st = e2e::read_file("/proc/" + pid + "/stat");
+    const auto at = st.rfind(") ");
+    return at != std::string::npos && at + 2 < st.size() && st[at + 2] != 'Z';
+}
+
 TEST_F(PrinterE2E, PrinterThatTakesNothingAsksAfterTheTimeout) {
-    start_with("|sleep 600", "", {"GUIARADIO_PRINTER_TIMEOUT=1"});
+    start_with("|sleep 600", "echo $$ > shell.pid; ", {"GUIARADIO_PRINTER_TIMEOUT=1"});
     print_whole_guide();
     ASSERT_TRUE(session_->wait_for("'the printer is not taking data'")) << session_->screen();
     EXPECT_TRUE(session_->wait_for("Press Enter to retry, Esc to abandon"));
+    // The spooler command: the shell the program started, and the sleep the shell started.
+    const std::string shell = e2e::read_file(dir_ + "/shell.pid");
+    const std::vector<std::string> below = descendants(shell.substr(0, shell.find('\n')));
+    ASSERT_GE(below.size(), 2u) << "the program and its command";
+    const std::vector<std::string> command(below.begin() + 1, below.end());
     session_->keys({"Enter"});  // wait again: the prompt comes back after another second
     ASSERT_TRUE(session_->wait_gone("not taking data")) << session_->screen();
     ASSERT_TRUE(session_->wait_for("'the printer is not taking data'")) << session_->screen();
     session_->keys({"Escape"});
     ASSERT_TRUE(session_->wait_gone("not taking data")) << session_->screen();
     leave_and_expect_clean_end();
+    // Abandoned: the command ended with everything it started, not left running.
+    for (const std::string& pid : command) {
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone; ++i) {
+            gone = !running(pid);
+            if (!gone) ::usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "process " << pid << " of the command still runs";
+        if (!gone) ::kill(std::stoi(pid), SIGKILL);
+    }
 }
 
 TEST_F(PrinterE2E, OwnTerminalIsRefused) {

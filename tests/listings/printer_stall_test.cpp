@@ -1,10 +1,12 @@
-// The screen program's listing on printers that stall, lose their reader or are not printers:
-// the keys keep working while the printer takes nothing, the prompts say what happened, and
-// nothing is written where it must not be.
+// The screen program's listing on printers that are slow, stall, lose their reader, fail at
+// their end or are not printers: the keys keep working while the printer takes nothing, the
+// prompts say what happened, and nothing is written where it must not be.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -60,6 +62,19 @@ class PrinterStall : public ListingTest {
   protected:
     void use_fifo() { setenv("GUIARADIO_PRINTER", fifo.path().c_str(), 1); }
     std::string expected() const { return listing(in_key_order(big_guide()), " 5/03/2001"); }
+    // Answers `key` at the device prompt once it shows `reason`; `seen` tells whether that
+    // prompt offered to retry.
+    void answer_prompt(std::string reason, int key, bool& seen) {
+        When{&con,
+             [this, reason, &seen] {
+                 if (!con.shows(reason)) return false;
+                 seen = con.shows("Press Enter to retry, Esc to abandon");
+                 return true;
+             },
+             {key},
+             {}}
+            .queue();
+    }
     void TearDown() override {
         unsetenv("GUIARADIO_PRINTER_TIMEOUT");
         ListingTest::TearDown();
@@ -67,12 +82,12 @@ class PrinterStall : public ListingTest {
     PausedFifo fifo;
 };
 
-TEST_F(PrinterStall, CtrlEscWhileTheWriteWaitsKeepsWhatWasTakenAndWritesNoMore) {
+TEST_F(PrinterStall, SecondCtrlEscWhileTheWriteWaitsKeepsWhatWasTakenAndWritesNoMore) {
     make_guide(big_guide());
     use_fifo();
     GRADIO.get(7);
     con.delay(1);  // seen only once the program waits: on the stalled printer
-    con.keys({rt::key::CtrlEsc});
+    con.keys({rt::key::CtrlEsc, rt::key::CtrlEsc});
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
     EXPECT_TRUE(con.script_empty());
     const std::string got = fifo.drain(true);
@@ -80,6 +95,53 @@ TEST_F(PrinterStall, CtrlEscWhileTheWriteWaitsKeepsWhatWasTakenAndWritesNoMore) 
     EXPECT_LT(got.size(), expected().size());
     EXPECT_TRUE(is_prefix(got, expected()));
     EXPECT_EQ(GRADIO.position(), 7);
+}
+
+TEST_F(PrinterStall, CtrlEscWhileASlowPrinterTakesDataEndsTheListingAtItsPageEnd) {
+    make_guide(big_guide());
+    use_fifo();
+    GRADIO.get(7);
+    // The reader takes nothing until the program waits on the full FIFO with Ctrl-Esc next in
+    // its keys, then takes the bytes slowly, as a printer does.
+    std::atomic<bool> key_due = false;
+    con.delay(1);
+    con.then([&] { key_due = true; });
+    con.keys({rt::key::CtrlEsc});
+    std::string got;
+    std::thread printer([&] {
+        while (!key_due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        got = fifo.trickle(4096, 1);
+    });
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    printer.join();
+    EXPECT_TRUE(con.script_empty());
+    // Whole pages, the last one padded to its end and closed by its footer, without the end line.
+    const auto sorted = in_key_order(big_guide());
+    ASSERT_GT(PAGINA, 0);
+    int lines = 0;
+    for (int n = 55 * (PAGINA - 1) + 1; n <= 55 * PAGINA && lines == 0; ++n) {
+        if (got == interrupted_after(sorted, n, " 5/03/2001")) lines = n;
+    }
+    EXPECT_GT(lines, 0) << got.size() << " bytes, not a listing ended at a page end";
+    EXPECT_LT(lines, 2000);
+    EXPECT_EQ(line_feeds(got), 2 + 66 * PAGINA);
+    EXPECT_EQ(GRADIO.position(), 7);
+}
+
+TEST_F(PrinterStall, CtrlEscOnAPrinterThatTakesNothingWaitsForItUntilTheTimeoutPrompt) {
+    make_guide(big_guide());
+    use_fifo();
+    setenv("GUIARADIO_PRINTER_TIMEOUT", "0.2", 1);
+    con.delay(1);
+    con.keys({rt::key::CtrlEsc});
+    bool prompt_seen = false;
+    answer_prompt("'the printer is not taking data'", rt::key::Esc, prompt_seen);
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_TRUE(prompt_seen);
+    EXPECT_TRUE(con.script_empty());
+    const std::string got = fifo.drain(true);
+    EXPECT_LT(got.size(), expected().size());
+    EXPECT_TRUE(is_prefix(got, expected()));
 }
 
 // Whether another program can take `file` for writing at once (no reader holds a lock on it).
@@ -102,7 +164,7 @@ TEST_F(PrinterStall, ListingThatWaitsOnThePrinterHoldsNoLockOnTheGuide) {
         data_free = writable_by_another(files->dir() / "GRADIO.DAT");
         key_free = writable_by_another(files->dir() / "GRADIO.K07");
     });
-    con.keys({rt::key::CtrlEsc});
+    con.keys({rt::key::CtrlEsc, rt::key::CtrlEsc});
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
     EXPECT_TRUE(data_free);
     EXPECT_TRUE(key_free);
@@ -120,7 +182,7 @@ TEST_F(PrinterStall, CtrlBreakWhileTheWriteWaitsShowsItsPrompt) {
          {rt::key::Enter},
          [&] {
              con.delay(1);
-             con.keys({rt::key::CtrlEsc});
+             con.keys({rt::key::CtrlEsc, rt::key::CtrlEsc});
          }}
         .queue();
     ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
@@ -218,6 +280,25 @@ TEST_F(PrinterStall, RetryAfterTheReaderLeftOpensTheFifoAgain) {
     // The new open takes the listing from where the old one failed to its very end.
     EXPECT_EQ(all.compare(all.size() - rest.size(), rest.size(), rest), 0);
     EXPECT_EQ(PAGINA, (2000 + 54) / 55);
+}
+
+TEST_F(PrinterStall, SpoolerThatFailsAtItsEndIsRunAgainOnEnterWithTheWholeListing) {
+    const auto guide = zone_of('2', 70);
+    make_guide(guide);
+    const std::string flag = (files->dir() / "failed-once").string();
+    const std::string out = (files->dir() / "spooled.prn").string();
+    // Takes the whole listing and fails the first time; the run after it prints.
+    const std::string command = "|if [ -e '" + flag + "' ]; then cat > '" + out +
+                                "'; else touch '" + flag +
+                                "'; cat > /dev/null; echo 'lp: unable to print' >&2; exit 1; fi";
+    setenv("GUIARADIO_PRINTER", command.c_str(), 1);
+    bool prompt_seen = false;
+    answer_prompt("'lp: unable to print (exit status 1)'", rt::key::Enter, prompt_seen);
+    ASSERT_EQ(screen.run(IMPRTODO), Ending::Returned);
+    EXPECT_TRUE(prompt_seen);
+    EXPECT_TRUE(con.script_empty());
+    ASSERT_TRUE(std::filesystem::exists(out)) << "not printed";
+    EXPECT_EQ(printed(out), listing(in_key_order(guide), " 5/03/2001"));
 }
 
 TEST_F(PrinterStall, SettingThatNamesAFileOfTheGuideIsRefusedAndNeverWritten) {

@@ -31,25 +31,10 @@ class PausedFifo {
     }
     // Everything the writer has put in so far; with `to_end`, up to its end: until a writer
     // that has come and written closes (a writer that has not come yet is waited for).
-    std::string drain(bool to_end) {
-        std::string got;
-        char buf[65536];
-        for (int idle = 0; idle < 30000;) {
-            const ssize_t n = ::read(reader_, buf, sizeof buf);
-            if (n > 0) {
-                got.append(buf, static_cast<std::size_t>(n));
-            } else if (!to_end || (n == 0 && !got.empty())) {
-                return got;
-            } else if (n == 0) {
-                ::usleep(5000);  // no writer yet
-                idle += 5;
-            } else {
-                pollfd p{reader_, POLLIN, 0};
-                ::poll(&p, 1, 1000);
-            }
-        }
-        return got;
-    }
+    std::string drain(bool to_end) { return read_on(to_end, 65536, 0); }
+    // Everything up to the writer's close, taken as a slow printer takes it: at most `step`
+    // bytes at a time, with a pause of `pause_ms` after each.
+    std::string trickle(std::size_t step, int pause_ms) { return read_on(true, step, pause_ms); }
 
     // At least `n` bytes (fewer only when the writer closed after writing), waiting for the
     // writer to come and for the bytes.
@@ -73,6 +58,27 @@ class PausedFifo {
     }
 
   private:
+    std::string read_on(bool to_end, std::size_t step, int pause_ms) {
+        std::string got;
+        std::string buf(step, '\0');
+        for (int idle = 0; idle < 30000;) {
+            const ssize_t n = ::read(reader_, buf.data(), buf.size());
+            if (n > 0) {
+                got.append(buf.data(), static_cast<std::size_t>(n));
+                if (pause_ms > 0) ::usleep(static_cast<useconds_t>(pause_ms) * 1000);
+            } else if (!to_end || (n == 0 && !got.empty())) {
+                return got;
+            } else if (n == 0) {
+                ::usleep(5000);  // no writer yet
+                idle += 5;
+            } else {
+                pollfd p{reader_, POLLIN, 0};
+                ::poll(&p, 1, 1000);
+            }
+        }
+        return got;
+    }
+
     TempFolder tmp_;
     std::string path_;
     int reader_ = -1;

@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,7 +120,7 @@ TEST(PrinterFault, SpoolerWordsAreThePartOfTheReasonShown) {
     }
 }
 
-TEST(PrinterFault, KeyThatEndsTheOutputWhileAWriteWaitsKeepsWhatWasTaken) {
+TEST(PrinterFault, SecondKeyThatEndsTheOutputWhileAWriteWaitsKeepsWhatWasTaken) {
     PausedFifo fifo;
     int calls = 0;
     rt::Printer p(fifo.path(), [&](std::string_view) { return ++calls, false; });
@@ -125,9 +128,10 @@ TEST(PrinterFault, KeyThatEndsTheOutputWhileAWriteWaitsKeepsWhatWasTaken) {
     p.watch(keyboard.watch());
     const std::string data = pattern(1 << 20);  // far more than the FIFO holds
     EXPECT_FALSE(p.write(data));
+    EXPECT_TRUE(p.end_asked());
     EXPECT_TRUE(p.interrupted());
     EXPECT_TRUE(p.abandoned());
-    EXPECT_EQ(keyboard.keys_taken, 1);
+    EXPECT_EQ(keyboard.keys_taken, 2);  // the first only asks for the end at the page end
     EXPECT_FALSE(p.put("more"));
     EXPECT_FALSE(p.write("more"));
     EXPECT_FALSE(p.close());
@@ -136,6 +140,34 @@ TEST(PrinterFault, KeyThatEndsTheOutputWhileAWriteWaitsKeepsWhatWasTaken) {
     EXPECT_FALSE(got.empty());
     EXPECT_LT(got.size(), data.size());
     EXPECT_TRUE(is_prefix(got, data));
+}
+
+TEST(PrinterFault, KeyThatEndsTheOutputWhileASlowPrinterTakesDataLetsItTakeEverything) {
+    PausedFifo fifo;
+    rt::Printer p(fifo.path(), [](std::string_view) { return false; });
+    // One key that ends the output, typed at the printer's first wait; after it the writes
+    // wait on the printer alone.
+    std::atomic<int> waits = 0;
+    p.watch({[&](int fd, short events, int ms) {
+                 if (++waits == 1) return true;
+                 pollfd pfd{fd, events, 0};
+                 ::poll(&pfd, 1, ms);
+                 return false;
+             },
+             [] { return true; }});
+    const std::string data = pattern(1 << 20);
+    std::string got;
+    std::thread printer([&] {
+        while (waits == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        got = fifo.trickle(16384, 1);
+    });
+    EXPECT_TRUE(p.write(data));
+    EXPECT_TRUE(p.end_asked());
+    EXPECT_FALSE(p.interrupted());
+    EXPECT_TRUE(p.put("the page's end"));
+    EXPECT_TRUE(p.close());
+    printer.join();
+    EXPECT_TRUE(got == data + "the page's end") << got.size() << " bytes taken";
 }
 
 TEST(PrinterFault, OtherKeysWhileAWriteWaitsAreHandledAndTheWriteGoesOn) {
@@ -164,6 +196,117 @@ TEST(PrinterFault, CommandThatNeverReadsDoesNotHoldTheProgram) {
     EXPECT_FALSE(p.write(pattern(1 << 20)));
     EXPECT_TRUE(p.interrupted());
     EXPECT_FALSE(p.close());  // returns at once: the command is left to end on its own
+}
+
+// Whether process `pid` is still there (a zombie has ended).
+bool running(pid_t pid) {
+    const std::string st = read_all("/proc/" + std::to_string(pid) + "/stat");
+    const auto at = st.rfind(") ");
+    return at != std::string::npos && at + 2 < st.size() && st[at + 2] != 'Z';
+}
+
+// The process ids a command wrote to `file`, once it has written them.
+std::vector<pid_t> pids_in(const std::string& file) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 300 && pids.size() < 2; ++i) {
+        std::istringstream in(read_all(file));
+        pids.clear();
+        for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+        if (pids.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pids;
+}
+
+TEST(PrinterFault, AbandonedCommandEndsWithEverythingItStarted) {
+    struct Case {
+        const char* name;
+        const char* first;   // what the command does before it starts its sleep
+        std::size_t bytes;   // written to it
+        bool keys;           // abandoned by two Ctrl-Esc rather than Esc at the prompt
+        const char* reason;  // the prompt answered with Esc
+    };
+    const std::vector<Case> cases = {
+        {"takes nothing", "", 1 << 20, false, "the printer is not taking data"},
+        {"does not end", "", 100, false, "the printer command has not ended"},
+        {"second Ctrl-Esc", "", 1 << 20, true, ""},
+        {"stops reading", "exec 0<&-; ", 1 << 20, false, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("GUIARADIO_PRINTER_TIMEOUT", c.keys ? "10" : "0.2", 1);
+        TempFolder tmp;
+        const std::string pid_file = tmp.file("pids");
+        std::vector<std::string> reasons;
+        {
+            // A shell and the sleep it started, as a spooler script and its helpers.
+            rt::Printer p(
+                std::string("|") + c.first + "sleep 600 & echo $$ $! > '" + pid_file + "'; wait",
+                [&](std::string_view why) {
+                    reasons.emplace_back(why);
+                    return false;
+                });
+            FakeKeyboard keyboard;
+            if (c.keys) p.watch(keyboard.watch());
+            p.write(pattern(c.bytes));
+            EXPECT_FALSE(p.close());
+        }
+        EXPECT_EQ(reasons,
+                  c.keys ? std::vector<std::string>{} : std::vector<std::string>{c.reason});
+        const std::vector<pid_t> pids = pids_in(pid_file);
+        ASSERT_EQ(pids.size(), 2u);
+        for (const pid_t pid : pids) {
+            bool gone = false;
+            for (int i = 0; i < 300 && !gone; ++i) {
+                gone = !running(pid);
+                if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(gone) << "process " << pid << " still runs";
+            if (!gone) ::kill(pid, SIGKILL);
+        }
+    }
+    unsetenv("GUIARADIO_PRINTER_TIMEOUT");
+}
+
+TEST(PrinterFault, CommandThatFailsAtItsEndIsRunAgainWithEverythingItWasGiven) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool kept;  // there is room for the bytes in TMPDIR
+    };
+    for (const Case c : {Case{"in the pipe", 3000, true}, Case{"more than the pipe", 1 << 20, true},
+                         Case{"nowhere to keep them", 3000, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const std::string flag = tmp.file("failed-once"), out = tmp.file("out");
+        const std::string missing = tmp.file("missing");
+        if (!c.kept) setenv("TMPDIR", missing.c_str(), 1);
+        std::vector<std::string> reasons;
+        std::vector<bool> retry;
+        rt::Printer* device = nullptr;
+        // Takes everything and fails the first time, as a spooler whose queue refuses the job.
+        rt::Printer p("|if [ -e '" + flag + "' ]; then cat > '" + out + "'; else touch '" + flag +
+                          "'; cat > /dev/null; echo 'lp: unable to print' >&2; exit 1; fi",
+                      [&](std::string_view why) {
+                          reasons.emplace_back(why);
+                          retry.push_back(device->retry_possible());
+                          return true;  // Enter
+                      });
+        device = &p;
+        const std::string data = pattern(c.bytes);
+        EXPECT_TRUE(p.write(data));
+        EXPECT_EQ(p.close(), c.kept);
+        unsetenv("TMPDIR");
+        if (c.kept) {
+            EXPECT_EQ(reasons, std::vector<std::string>{"lp: unable to print (exit status 1)"});
+            EXPECT_EQ(retry, std::vector<bool>{true});
+            EXPECT_TRUE(read_all(out) == data) << read_all(out).size() << " bytes printed";
+        } else {
+            // Without its words either: the command's standard error had nowhere to go.
+            EXPECT_EQ(reasons, std::vector<std::string>{"printer command failed (exit status 1)"});
+            EXPECT_EQ(retry, std::vector<bool>{false});
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
 }
 
 TEST(PrinterFault, PrinterThatTakesNothingForTheTimeoutIsADeviceError) {

@@ -140,7 +140,7 @@ TEST(Printer, HandlerIsToldWhetherRetryingCanHelp) {
     };
     TempFolder tmp;
     for (const Case& c : {Case{tmp.file("missing/PRN"), true}, Case{"/dev/full", true},
-                          Case{"|cat > /dev/null; exit 3", false}}) {
+                          Case{"|cat > /dev/null; exit 3", true}, Case{"/dev/tty", false}}) {
         SCOPED_TRACE(c.setting);
         std::vector<bool> seen;
         rt::Printer* device = nullptr;
