@@ -160,6 +160,30 @@ TEST_F(TabTextoTest, TheEntryIsEditedWhereTheCursorIs) {
     EXPECT_EQ(entry(), "XAB" + rep("Y", 27));
 }
 
+// Another program deletes one operator and renames another while the window waits: the next
+// search counts and lists what the guide holds now.
+TEST_F(TabTextoTest, SearchesWhatTheGuideHoldsNow) {
+    guide(guide_of(40));
+    con.then([&] {
+        GradioRecord buf{};
+        rt::IndexedFile other(gradio_layout(), &buf);
+        other.set_directory(dir.path());
+        other.open();
+        other.get(1);  // CE1AAA, OPERADOR 001
+        other.remove();
+        ASSERT_EQ(other.error_number(), 0) << other.error_detail();
+        other.get(2);  // CE1AAB, OPERADOR 002
+        buf.NOMBRES = "OTRO NOMBRE";
+        other.rewrite();
+        ASSERT_EQ(other.error_number(), 0) << other.error_detail();
+    });
+    con.type("operador");
+    EXPECT_FALSE(run(TAB_TEXTO));
+    EXPECT_EQ(count(), pad("38 ENCONTRADOS", 26));
+    EXPECT_EQ(call(1), "CE1AAC");
+    EXPECT_EQ(call(13), "CE1AAO");
+}
+
 TEST_F(TabTextoTest, PagingGoesOverEveryResult) {
     guide(guide_of(40));
     con.keys({k::Down, k::Down});
