@@ -23,13 +23,15 @@ constexpr std::string_view kHelp =
     "every WORD: each word must occur inside the call sign, a name or surname, the street, box,\n"
     "commune, city, club, an e-mail, the telephone or the fax. Case and accents do not count\n"
     "(alvarez finds ÁLVAREZ, nunez finds NÚÑEZ); a word may be one or two letters. Operators\n"
-    "follow the call-sign order of the guide.\n"
+    "follow the call-sign order of the guide. At most 64 words at once.\n"
     "  --format text     one aligned line each: call sign, name, commune, club, expiry (default)\n"
     "  --format csv      the import format with its header row\n"
     "  --format json     an array of objects named by the fields, dates as YYYY-MM-DD\n"
     "  --limit N         at most N operators\n"
     "Words after '--' may start with '--'.\n"
     "Exit status: 0 operators found, 1 none found, 2 usage error or unreadable data files.\n";
+
+static_assert(rt::TextSearch::kMaxWords == 64, "the help names the limit");
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},
@@ -170,6 +172,10 @@ int find_command(std::span<const std::string> args) {
         for (std::string& w : rt::split_words(bytes)) words.push_back(std::move(w));
     }
     if (words.empty()) return usage_error(cmd, "no word to find");
+    if (words.size() > rt::TextSearch::kMaxWords)
+        return usage_error(cmd, std::to_string(words.size()) + " words: at most " +
+                                    std::to_string(rt::TextSearch::kMaxWords) +
+                                    " can be looked for at once");
 
     const std::filesystem::path dir = opts->get("dir", ".");
     const rt::FileLayout& layout = gradio_layout();

@@ -65,7 +65,8 @@ void TextSearch::set_words(const std::vector<std::string>& words) {
     long_.clear();
     short_.clear();
     fts_all_.clear();
-    for (const std::string& w : words) {
+    for (std::size_t i = 0; i < words.size() && i < kMaxWords; ++i) {
+        const std::string& w = words[i];
         std::string f = s != nullptr ? s->fold(w) : w;
         if (f.empty()) continue;
         folded_.push_back(f);

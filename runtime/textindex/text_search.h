@@ -38,7 +38,12 @@ class TextSearch {
     TextSearch(const TextSearch&) = delete;
     TextSearch& operator=(const TextSearch&) = delete;
 
-    // The words to find (code page 850, no blanks inside); none finds every record.
+    // At most this many words are looked for: each is one more condition of the queries, and
+    // SQLite refuses a query past some hundreds of them.
+    static constexpr std::size_t kMaxWords = 64;
+
+    // The words to find (code page 850, no blanks inside); none finds every record. Words past
+    // the first kMaxWords are ignored.
     void set_words(const std::vector<std::string>& words);
     const std::vector<std::string>& folded_words() const { return folded_; }
 

@@ -110,6 +110,29 @@ TEST_P(Matching, FindsTheseOperatorsInThisOrder) {
 INSTANTIATE_TEST_SUITE_P(Cases, Matching, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The search takes the first kMaxWords words and ignores the rest: more words never make a
+// query SQLite refuses.
+TEST(SearchWords, PastTheLimitAreIgnored) {
+    rt::TempDir dir;
+    rt::write_fixture(gradio_layout(), dir.path(), guide());
+    reset_program_state();
+    GRADIO.set_directory(dir.path());
+    GRADIO.open();
+    ASSERT_EQ(GRADIO.error_number(), 0) << GRADIO.error_detail();
+    rt::TextSearch search(GRADIO);
+    search.set_words({"a"});
+    const std::int64_t with_a = search.count();
+    ASSERT_GT(with_a, 0);
+    std::vector<std::string> words(rt::TextSearch::kMaxWords, "a");
+    words.push_back("zzz");
+    search.set_words(words);
+    EXPECT_EQ(search.count(), with_a);
+    search.set_words(std::vector<std::string>(997, "a"));
+    EXPECT_EQ(search.count(), with_a) << GRADIO.error_detail();
+    EXPECT_EQ(search.after(nullptr, 13).size(), static_cast<std::size_t>(with_a));
+    GRADIO.close();
+}
+
 TEST(SearchFold, EveryFoldingLetterAndNothingElse) {
     EXPECT_EQ(fold_search_text(cp("ÁÀÂÄÃÅáàâäãå ÉÈÊËéèêë ÍÌÎÏíìîï ÓÒÔÖÕóòôöõ ÚÙÛÜúùûü Ññ Çç")),
               "AAAAAAAAAAAA EEEEEEEE IIIIIIII OOOOOOOOOO UUUUUUUU NN CC");
