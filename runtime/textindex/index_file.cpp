@@ -39,11 +39,28 @@ constexpr const char* kSchema =
 
 }  // namespace
 
-std::string search_definition(const FileLayout& layout) {
+namespace {
+
+// The definition of an index folded by `fold`.
+std::string definition(const FileLayout& layout, const std::string& fold) {
     const SearchDesc& s = *layout.search;
-    std::string d = "search;fold=" + s.fold_name + ";order=" + key_definition(layout, s.order_key);
+    std::string d = "search;fold=" + fold + ";order=" + key_definition(layout, s.order_key);
     for (int f : s.fields) d.append(";").append(layout.fields[f].name);
     return d;
+}
+
+// The definitions earlier versions gave this layout's index.
+std::vector<std::string> former_definitions(const FileLayout& layout) {
+    std::vector<std::string> out;
+    for (const std::string& fold : layout.search->former_fold_names)
+        out.push_back(definition(layout, fold));
+    return out;
+}
+
+}  // namespace
+
+std::string search_definition(const FileLayout& layout) {
+    return definition(layout, layout.search->fold_name);
 }
 
 std::string folded_text(const FileLayout& layout, const unsigned char* record) {
@@ -71,7 +88,7 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
     return inspect_member(db, schema, search_definition(layout),
                           "SELECT d.pos, d.k, d.folded FROM " + s + ".docs d, " + s +
                               ".fts f WHERE f.rowid = d.pos LIMIT 0",
-                          meta, detail);
+                          meta, detail, former_definitions(layout));
 }
 
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,

@@ -184,6 +184,12 @@ const BadIndexCase kBadIndexes[] = {
                        fs::copy_options::overwrite_existing);
      },
      rt::err::kInvalidKeyFile, "TEST.S01: not a valid search index"},
+    {"FoldedByAnEarlierVersion",
+     [](const fs::path& d) {
+         raw_sql(index_file(d),
+                 "UPDATE keymeta SET definition=replace(definition,'fold=ascii;','fold=ascii-1;')");
+     },
+     rt::err::kRebuildKeys, "TEST.S01: stale: made by an earlier version"},
     {"FoldedAnotherWay",
      [](const fs::path& d) {
          raw_sql(index_file(d), "UPDATE keymeta SET definition=replace(definition,'ascii','x')");

@@ -42,6 +42,7 @@ std::vector<GradioRecord> guide() {
     v.push_back(op("", "LUIS ÇAÑAS", "ÇAÑAS", "", "TALCA"));
     v.push_back(op("CE1DDD", "maría soto", "soto", "", "talca"));
     v.back().CASILLA = "CASILLA 9";
+    v.push_back(op("CE4EEE", "SØREN ÆBY", "ÝÐÞ", "", "øresund"));
     return v;
 }
 
@@ -76,6 +77,8 @@ const MatchCase kCases[] = {
     {"LicenceClassIsNotSearched", "general", {}},
     {"BlanksAroundWords", "  soto   ", {"CE1DDD", "CE3AAA"}},
     {"NoMatch", "zzz", {}},
+    {"LettersWithoutAPlainFormCaseBlind", "søren æby ØRESUND", {"CE4EEE"}},
+    {"AccentedYAndIcelandicLettersCaseBlind", "ýðþ", {"CE4EEE"}},
 };
 
 class Matching : public ::testing::TestWithParam<MatchCase> {
@@ -137,8 +140,10 @@ TEST(SearchFold, EveryFoldingLetterAndNothingElse) {
     EXPECT_EQ(fold_search_text(cp("ÁÀÂÄÃÅáàâäãå ÉÈÊËéèêë ÍÌÎÏíìîï ÓÒÔÖÕóòôöõ ÚÙÛÜúùûü Ññ Çç")),
               "AAAAAAAAAAAA EEEEEEEE IIIIIIII OOOOOOOOOO UUUUUUUU NN CC");
     EXPECT_EQ(fold_search_text("abc xyz ABC 09@.-_"), "ABC XYZ ABC 09@.-_");
+    // Every letter of the code page with both cases compares case-blind.
+    EXPECT_EQ(fold_search_text(cp("Ýýÿ ı Ææ Øø Ðð Þþ")), "YYY I ÆÆ ØØ ÐÐ ÞÞ");
     // Other characters compare as they are (back in UTF-8).
-    EXPECT_EQ(fold_search_text(cp("ø Æ æ ß ý")), "ø Æ æ ß ý");
+    EXPECT_EQ(fold_search_text(cp("ß µ ƒ ¿ ½")), "ß µ ƒ ¿ ½");
 }
 
 }  // namespace
