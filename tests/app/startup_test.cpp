@@ -144,8 +144,8 @@ TEST_F(StartUp, KeysOfAChangedGuideAreRebuilt) {
     EXPECT_TRUE(rt::check_file(gradio_layout(), folder.path()).consistent());
 }
 
-// A search index an earlier version folded otherwise (before Ø/ø and the other letters with
-// both cases compared case-blind) is rebuilt like stale keys, and then folds them.
+// A search index an earlier version made (of the first format, folded before Ø/ø and the other
+// letters with both cases compared case-blind) is rebuilt like stale keys, and then folds them.
 TEST_F(StartUp, ASearchIndexOfAnEarlierFoldingIsRebuilt) {
     change_guide_behind_the_back(folder.path(),
                                  "UPDATE records SET NOMBRES = 'S' || char(248) || 'REN' "
@@ -156,7 +156,8 @@ TEST_F(StartUp, ASearchIndexOfAnEarlierFoldingIsRebuilt) {
               SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
                            "UPDATE keymeta SET definition = replace(definition, "
-                           "'fold=cp850-capitals;', 'fold=cp850-plain-capitals;')",
+                           "'search;format=2;fold=cp850-capitals;', "
+                           "'search;fold=cp850-plain-capitals;')",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
