@@ -200,7 +200,14 @@ int find_command(std::span<const std::string> args) {
     std::int64_t written = 0;
     std::vector<rt::SearchPlace> page;
     std::string error;
+    // The reads of a page (its results and their records) share one read transaction, ended
+    // before the next page, so another program's writes go through between pages.
+    rt::IndexedFile::hold_reads(true);
+    struct HeldPerPage {
+        ~HeldPerPage() { rt::IndexedFile::hold_reads(false); }
+    } held;
     while (!unmatchable && (limit < 0 || written < limit)) {
+        rt::IndexedFile::end_held_reads();
         page = search.after(page.empty() ? nullptr : &page.back(), 500);
         if (file.error_number() != 0) break;
         for (const rt::SearchPlace& p : page) {
