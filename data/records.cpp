@@ -121,7 +121,8 @@ const FileLayout& gradio_layout() {
          EMAIL1, EMAIL2, TELEFONO, FAX},
         GRA_KEY_SENAL,
         fold_search_text,
-        "cp850-plain-capitals"};
+        "cp850-capitals",
+        {"cp850-plain-capitals"}};
     static const FileLayout layout{
         "GRADIO.DAT",
         sizeof(R),

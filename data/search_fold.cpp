@@ -7,21 +7,28 @@
 
 namespace {
 
-// The plain capital of a character that folds, or 0.
-char plain_capital(char32_t c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+// The capital a character folds to, or 0 when it stays as it is.
+char32_t capital(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
     struct Group {
-        char to;
+        char32_t to;
         std::u32string_view from;
     };
-    static const std::array<Group, 7> groups{{
-        {'A', U"ÁÀÂÄÃÅáàâäãå"},
-        {'E', U"ÉÈÊËéèêë"},
-        {'I', U"ÍÌÎÏíìîï"},
-        {'O', U"ÓÒÔÖÕóòôöõ"},
-        {'U', U"ÚÙÛÜúùûü"},
-        {'N', U"Ññ"},
-        {'C', U"Çç"},
+    // The accented letters become their plain capitals; the letters without a plain form
+    // become their own capitals (dotless i has the capital I).
+    static const std::array<Group, 12> groups{{
+        {U'A', U"ÁÀÂÄÃÅáàâäãå"},
+        {U'E', U"ÉÈÊËéèêë"},
+        {U'I', U"ÍÌÎÏíìîïı"},
+        {U'O', U"ÓÒÔÖÕóòôöõ"},
+        {U'U', U"ÚÙÛÜúùûü"},
+        {U'Y', U"Ýýÿ"},
+        {U'N', U"Ññ"},
+        {U'C', U"Çç"},
+        {U'Æ', U"æ"},
+        {U'Ø', U"ø"},
+        {U'Ð', U"ð"},
+        {U'Þ', U"þ"},
     }};
     for (const Group& g : groups)
         if (g.from.find(c) != std::u32string_view::npos) return g.to;
@@ -34,10 +41,8 @@ const std::array<std::string, 256>& folded_bytes() {
         std::array<std::string, 256> t;
         for (int b = 0; b < 256; ++b) {
             const char32_t c = rt::cp850_to_unicode(static_cast<unsigned char>(b));
-            if (char p = plain_capital(c); p != 0)
-                t[b] = std::string(1, p);
-            else
-                rt::append_utf8(t[b], c);
+            const char32_t to = capital(c);
+            rt::append_utf8(t[b], to != 0 ? to : c);
         }
         return t;
     }();

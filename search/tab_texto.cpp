@@ -116,20 +116,27 @@ class SearchWindow {
     }
 
     // --- The entry ---
+    // A key that leaves the entry as it is (a full entry, Backspace at its start, Del at its
+    // end) still ends the typing: the search an earlier key left pending follows the pause.
     void edit(int key) {
         const auto at = static_cast<std::size_t>(cursor_);
         if (types(key)) {
-            if (entry_.size() >= kEntryWidth) return rt::console().beep();
-            entry_.insert(at, 1, static_cast<char>(key));
-            ++cursor_;
-        } else if (key == k::Backspace) {
-            if (cursor_ == 0) return;
+            if (entry_.size() >= kEntryWidth) {
+                rt::console().beep();
+            } else {
+                entry_.insert(at, 1, static_cast<char>(key));
+                ++cursor_;
+                pending_ = true;
+            }
+        } else if (key == k::Backspace && cursor_ > 0) {
             entry_.erase(at - 1, 1);
             --cursor_;
-        } else if (key == k::Del) {
-            if (at >= entry_.size()) return;
+            pending_ = true;
+        } else if (key == k::Del && at < entry_.size()) {
             entry_.erase(at, 1);
+            pending_ = true;
         }
+        if (!pending_) return;
         window_->display();
         window_->show_cursor(kEntryRow, kEntryCol + cursor_);
         // The results follow after the typing pause, measured on the monotonic clock.
@@ -151,6 +158,7 @@ class SearchWindow {
     // --- The results ---
     // The words as they stand: the count and the first page.
     void refresh() {
+        pending_ = false;
         search_.set_words(rt::split_words(entry_));
         const std::int64_t n = search_.count();
         if (n < 0)
@@ -257,8 +265,9 @@ class SearchWindow {
 
     rt::TextSearch search_;
     rt::Window* window_ = nullptr;
-    std::string entry_;  // code page 850, at most kEntryWidth characters
-    int cursor_ = 0;     // the entry's cursor, 0 .. entry_.size()
+    std::string entry_;     // code page 850, at most kEntryWidth characters
+    int cursor_ = 0;        // the entry's cursor, 0 .. entry_.size()
+    bool pending_ = false;  // the entry changed since the results were searched
     std::string count_text_;
     std::vector<rt::SearchPlace> page_;
     std::vector<Row> rows_;

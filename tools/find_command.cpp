@@ -27,7 +27,7 @@ constexpr std::string_view kHelp =
     "every WORD: each word must occur inside the call sign, a name or surname, the street, box,\n"
     "commune, city, club, an e-mail, the telephone or the fax. Case and accents do not count\n"
     "(alvarez finds ÁLVAREZ, nunez finds NÚÑEZ); a word may be one or two letters. Operators\n"
-    "follow the call-sign order of the guide.\n"
+    "follow the call-sign order of the guide. At most 64 words at once.\n"
     "  --format text     one aligned line each: call sign, name, commune, club, expiry (default)\n"
     "  --format csv      the import format with its header row (on a terminal, control\n"
     "                    characters in the texts are shown escaped, \\x1b)\n"
@@ -35,6 +35,8 @@ constexpr std::string_view kHelp =
     "  --limit N         at most N operators\n"
     "Words after '--' may start with '--'.\n"
     "Exit status: 0 operators found, 1 none found, 2 usage error or unreadable data files.\n";
+
+static_assert(rt::TextSearch::kMaxWords == 64, "the help names the limit");
 
 constexpr std::array kSpecs = {
     OptionSpec{"dir", true},
@@ -175,6 +177,10 @@ int find_command(std::span<const std::string> args) {
         for (std::string& w : rt::split_words(bytes)) words.push_back(std::move(w));
     }
     if (words.empty()) return usage_error(cmd, "no word to find");
+    if (words.size() > rt::TextSearch::kMaxWords)
+        return usage_error(cmd, std::to_string(words.size()) + " words: at most " +
+                                    std::to_string(rt::TextSearch::kMaxWords) +
+                                    " can be looked for at once");
 
     const std::filesystem::path dir = opts->get("dir", ".");
     if (!guide_folder(cmd, dir, Needs::Guide)) return kExitTrouble;
@@ -201,8 +207,15 @@ int find_command(std::span<const std::string> args) {
     std::int64_t written = 0;
     std::vector<rt::SearchPlace> page;
     std::string error;
+    // The reads of a page (its results and their records) share one read transaction, ended
+    // before the next page, so another program's writes go through between pages.
+    rt::IndexedFile::hold_reads(true);
+    struct HeldPerPage {
+        ~HeldPerPage() { rt::IndexedFile::hold_reads(false); }
+    } held;
     // A failed write ends the search: the output goes nowhere from then on.
     while (!unmatchable && (limit < 0 || written < limit) && out) {
+        rt::IndexedFile::end_held_reads();
         page = search.after(page.empty() ? nullptr : &page.back(), 500);
         if (file.error_number() != 0) break;
         for (const rt::SearchPlace& p : page) {

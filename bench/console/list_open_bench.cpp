@@ -1,5 +1,6 @@
-// Opening the call-sign list in the real program on a pseudo terminal, timed as a user sees it:
-// from the Enter key written to the terminal to the last byte of the screen update. Beside it,
+// Opening the call-sign list and the search window in the real program on a pseudo terminal,
+// timed as a user sees it: from the key written to the terminal (Enter, F3) to the last byte of
+// the screen update. Beside it,
 // on the same kind of terminal, the sqlite3 shell answering the list's first-page query (from
 // its Enter key to its next prompt). Each figure reports `ratio`, its time over the shell's.
 //
@@ -60,8 +61,9 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 // The program on a terminal of type `term`, at its main menu (the first item highlighted):
-// Enter opens the call-sign list, Esc goes back.
-void open_list(benchmark::State& state, const std::string& term) {
+// `key` opens a screen that shows `shown`, Esc goes back.
+void open_screen(benchmark::State& state, const std::string& term, const std::string& key,
+                 const std::string& shown) {
     PtySession t({env_or("GUIARADIO_BENCH_PROGRAM", GUIARADIO)}, guide_dir().string(),
                  {{"TERM", term}});
     // The console's start-up asks the terminal who it is; answer as most terminals do.
@@ -79,9 +81,9 @@ void open_list(benchmark::State& state, const std::string& term) {
     for (auto _ : state) {
         const std::size_t mark = t.out().size();
         const auto t0 = Clock::now();
-        t.send("\r");
-        if (!t.read_until("BUSCAR POR DISTINTIVO", mark)) {
-            state.SkipWithError("the list did not open");
+        t.send(key);
+        if (!t.read_until(shown, mark)) {
+            state.SkipWithError("the screen did not open");
             return;
         }
         const double s = seconds(t0, t.read_until_quiet(kQuietMs));
@@ -147,8 +149,14 @@ int main(int argc, char** argv) {
             benchmark::kMillisecond);
     };
     reg("FirstPage/sqlite3", [](benchmark::State& s) { shell_first_page(&s, 0); });
-    reg("OpenList/xterm-256color", [](benchmark::State& s) { open_list(s, "xterm-256color"); });
-    reg("OpenList/xterm", [](benchmark::State& s) { open_list(s, "xterm"); });
+    reg("OpenList/xterm-256color", [](benchmark::State& s) {
+        open_screen(s, "xterm-256color", "\r", "BUSCAR POR DISTINTIVO");
+    });
+    reg("OpenList/xterm",
+        [](benchmark::State& s) { open_screen(s, "xterm", "\r", "BUSCAR POR DISTINTIVO"); });
+    // The search window with its empty entry: every operator listed, with their number.
+    reg("OpenSearch/xterm-256color",
+        [](benchmark::State& s) { open_screen(s, "xterm-256color", "\x1bOR", "ENCONTRADOS"); });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -41,6 +41,7 @@ const Query kQueries[] = {
     {"one word, one record", "op77777@example"},  // an e-mail address
     {"two letters", "ma"},                        // most of the guide
     {"one letter and a word", "z rojas"},         // z in another surname: about 4%
+    {"two letters, few hold them", "z9"},         // in a few call signs
 };
 constexpr int kQueryCount = sizeof kQueries / sizeof kQueries[0];
 

@@ -226,7 +226,10 @@ Status IndexedFile::search_read(
     Impl& m = *impl_;
     if (!m.ready()) return m.status;
     if (!m.has_search()) return m.fail(err::kBadKeyNumber, "no search index"), m.status;
-    m.read_begin();
+    // The read transaction of every other read: replaced files followed, ended (or held) as
+    // theirs, so the search sees what the look-ups see and holds no lock while the user reads.
+    Impl::ReadTxn txn(m);
+    if (!m.ready()) return m.status;
     m.set(read(m.db.get(), isam::member_schema(m.nmembers())));
     return m.status;
 }

@@ -36,6 +36,9 @@ struct SearchDesc {
     std::string (*fold)(std::string_view cp850) = nullptr;
     // Names the folding in the file's definition: an index folded otherwise is rebuilt.
     std::string fold_name;
+    // The names of the foldings earlier versions used: an index folded so is out of date, and
+    // rebuilt as a stale one is (an index folded any other way is refused).
+    std::vector<std::string> former_fold_names = {};
 };
 
 struct FileLayout {

@@ -1,13 +1,15 @@
 // Inspecting and attaching the member files of a set (key files, search index).
 #include "runtime/storage/member_file.h"
 
+#include <algorithm>
+
 #include "runtime/storage/keys.h"
 
 namespace rt::isam {
 
 KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::string& definition,
-                            const std::string& probe_sql, const DataMeta& meta,
-                            std::string& detail) {
+                            const std::string& probe_sql, const DataMeta& meta, std::string& detail,
+                            const std::vector<std::string>& former) {
     Stmt st(db, "SELECT definition, data_id, counter FROM " + sql_ident(schema) + ".keymeta");
     if (!st.ok()) {
         detail = sqlite3_errmsg(db);
@@ -17,6 +19,11 @@ KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::s
     if (rc != SQLITE_ROW) {
         detail = rc == SQLITE_DONE ? "no key definition" : sqlite3_errmsg(db);
         return KeyFileState::Invalid;
+    }
+    if (std::find(former.begin(), former.end(), st.text(0)) != former.end()) {
+        detail = "made by an earlier version of the program: definition '" +
+                 std::string(st.text(0)) + "'";
+        return KeyFileState::Stale;
     }
     if (st.text(0) != definition) {
         detail = "definition '" + std::string(st.text(0)) + "' is not '" + definition + "'";

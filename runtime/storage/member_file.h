@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/storage/data_file.h"
 #include "runtime/storage/layout.h"
@@ -19,10 +20,11 @@ namespace rt::isam {
 enum class KeyFileState { Ok, Missing, Stale, Invalid };
 // Inspects a member file attached as `schema`: its keymeta table must hold `definition`, and
 // `probe_sql` (which reads the member's tables) must prepare; then Stale when it reflects another
-// data file or another change counter.
+// data file or another change counter. A member holding one of the `former` definitions (one an
+// earlier version of the program made) is Stale too: rebuilt, not refused.
 KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::string& definition,
-                            const std::string& probe_sql, const DataMeta& meta,
-                            std::string& detail);
+                            const std::string& probe_sql, const DataMeta& meta, std::string& detail,
+                            const std::vector<std::string>& former = {});
 // Inspects key file `key` attached as schema `schema`: Invalid when it is not a key file of
 // this key, Stale when it reflects another data file or another change counter.
 KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const FileLayout& layout,

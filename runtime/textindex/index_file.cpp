@@ -30,20 +30,50 @@ std::string select_index_fields(const FileLayout& part) {
     return "SELECT " + cols + " FROM main.records ORDER BY pos";
 }
 
+// keymeta also holds the number of rows, so the whole guide is counted without reading it. The
+// trigram table indexes each text followed by two blanks (the view `indexed`): every character
+// of the text then starts a trigram, so the records holding a word of one or two characters are
+// those holding a trigram it starts, which the vocabulary `vocab` lists.
 constexpr const char* kSchema =
     "CREATE TABLE docs(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, folded TEXT NOT NULL);"
     "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
-    " counter INTEGER NOT NULL);"
-    "CREATE VIRTUAL TABLE fts USING fts5(folded, content='docs', content_rowid='pos',"
-    " tokenize='trigram case_sensitive 1', detail=full);";
+    " counter INTEGER NOT NULL, records INTEGER NOT NULL);"
+    "CREATE VIEW indexed(pos, folded) AS SELECT pos, folded || '  ' FROM docs;"
+    "CREATE VIRTUAL TABLE fts USING fts5(folded, content='indexed', content_rowid='pos',"
+    " tokenize='trigram case_sensitive 1', detail=full);"
+    "CREATE VIRTUAL TABLE vocab USING fts5vocab(fts, row);";
+
+// The format of the file, named in its definition from the second on (the first had no row
+// count, no blanks after the texts and no vocabulary).
+constexpr int kFormat = 2;
+
+// The definition of an index of `format` folded by `fold`.
+std::string definition(const FileLayout& layout, int format, const std::string& fold) {
+    const SearchDesc& s = *layout.search;
+    std::string d = "search;";
+    if (format > 1) d += "format=" + std::to_string(format) + ";";
+    d += "fold=" + fold + ";order=" + key_definition(layout, s.order_key);
+    for (int f : s.fields) d.append(";").append(layout.fields[f].name);
+    return d;
+}
+
+// The definitions earlier versions gave this layout's index: an earlier format, or a folding
+// the layout used before.
+std::vector<std::string> former_definitions(const FileLayout& layout) {
+    std::vector<std::string> folds = layout.search->former_fold_names;
+    folds.insert(folds.begin(), layout.search->fold_name);
+    std::vector<std::string> out;
+    for (int format = 1; format <= kFormat; ++format)
+        for (const std::string& fold : folds)
+            if (format != kFormat || fold != layout.search->fold_name)
+                out.push_back(definition(layout, format, fold));
+    return out;
+}
 
 }  // namespace
 
 std::string search_definition(const FileLayout& layout) {
-    const SearchDesc& s = *layout.search;
-    std::string d = "search;fold=" + s.fold_name + ";order=" + key_definition(layout, s.order_key);
-    for (int f : s.fields) d.append(";").append(layout.fields[f].name);
-    return d;
+    return definition(layout, kFormat, layout.search->fold_name);
 }
 
 std::string folded_text(const FileLayout& layout, const unsigned char* record) {
@@ -69,9 +99,10 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
                                  const DataMeta& meta, std::string& detail) {
     const std::string s = sql_ident(schema);
     return inspect_member(db, schema, search_definition(layout),
-                          "SELECT d.pos, d.k, d.folded FROM " + s + ".docs d, " + s +
-                              ".fts f WHERE f.rowid = d.pos LIMIT 0",
-                          meta, detail);
+                          "SELECT d.pos, d.k, d.folded, m.records, v.term FROM " + s + ".docs d, " +
+                              s + ".fts f, " + s + ".keymeta m, " + s +
+                              ".vocab v WHERE f.rowid = d.pos LIMIT 0",
+                          meta, detail, former_definitions(layout));
 }
 
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
@@ -92,7 +123,8 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     Stmt ins(db.get(), "INSERT INTO docs VALUES(?1, ?2, ?3)");
     if (!ins.ok()) return sqlite_status(ins.rc(), db.get(), name);
     std::vector<unsigned char> record(layout.record_size, ' ');
-    while ((rc = sel.step()) == SQLITE_ROW) {
+    std::int64_t records = 0;
+    for (; (rc = sel.step()) == SQLITE_ROW; ++records) {
         load_fields(sel, part, record.data(), 1);
         ins.bind(1, sel.int64(0))
             .bind_blob(2, order_bytes(layout, record.data()))
@@ -102,8 +134,11 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
         if (irc != SQLITE_DONE) return sqlite_status(irc, db.get(), name);
     }
     if (rc != SQLITE_DONE) return sqlite_status(rc, data_db, "data file");
-    Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3)");
-    m.bind_text(1, search_definition(layout)).bind(2, meta.data_id).bind(3, meta.counter);
+    Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3, ?4)");
+    m.bind_text(1, search_definition(layout))
+        .bind(2, meta.data_id)
+        .bind(3, meta.counter)
+        .bind(4, records);
     rc = m.step();
     if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
     // The order index and the trigram index are built once all rows are in: a sort each,
@@ -166,6 +201,13 @@ void compare_search(sqlite3* db, const FileLayout& layout, const std::string& sc
         problems.push_back(file + ": unreadable: " + sqlite3_errmsg(db));
     if (differ > limit)
         problems.push_back(file + ": " + std::to_string(differ) + " differences in all");
+    Stmt counted(db, "SELECT (SELECT records FROM " + sql_ident(schema) +
+                         ".keymeta), count(*) FROM " + sql_ident(schema) + ".docs");
+    if (!counted.ok() || counted.step() != SQLITE_ROW)
+        problems.push_back(file + ": unreadable: " + sqlite3_errmsg(db));
+    else if (counted.int64(0) != counted.int64(1))
+        problems.push_back(file + ": counts " + std::to_string(counted.int64(0)) +
+                           " records but holds " + std::to_string(counted.int64(1)));
 }
 
 void compare_trigrams(sqlite3* db, const std::string& schema, const std::string& file,
@@ -196,11 +238,14 @@ Status SearchWriter::prepare(sqlite3* db, const std::string& schema) {
     ins_row_ = Stmt(db, "INSERT INTO " + s + ".docs VALUES(?1, ?2, ?3)");
     del_row_ = Stmt(db, "DELETE FROM " + s + ".docs WHERE pos=?1");
     upd_key_ = Stmt(db, "UPDATE " + s + ".docs SET k=?2, folded=?3 WHERE pos=?1");
-    ins_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(rowid, folded) VALUES(?1, ?2)");
-    // The trigram entries are removed with the text they were made from, as stored.
+    // The trigram entries are made from the text as indexed, and removed with the text they
+    // were made from.
+    ins_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(rowid, folded) SELECT pos, folded FROM " + s +
+                            ".indexed WHERE pos=?1");
     del_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(fts, rowid, folded) SELECT 'delete', pos, " +
-                            "folded FROM " + s + ".docs WHERE pos=?1");
-    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_}) {
+                            "folded FROM " + s + ".indexed WHERE pos=?1");
+    count_ = Stmt(db, "UPDATE " + s + ".keymeta SET records = records + ?1");
+    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_, &count_}) {
         if (!st->ok()) {
             Status e = sqlite_status(st->rc(), db, schema);
             finalize();
@@ -224,8 +269,11 @@ Status SearchWriter::insert(sqlite3* db, const FileLayout& layout, const std::st
     ins_row_.bind(1, pos).bind_blob(2, order_bytes(layout, record)).bind_text(3, text);
     s = run(ins_row_, db);
     if (!s.ok()) return s;
-    ins_fts_.bind(1, pos).bind_text(2, text);
-    return run(ins_fts_, db);
+    ins_fts_.bind(1, pos);
+    s = run(ins_fts_, db);
+    if (!s.ok()) return s;
+    count_.bind(1, 1);
+    return run(count_, db);
 }
 
 Status SearchWriter::remove(sqlite3* db, const FileLayout&, const std::string& schema,
@@ -236,7 +284,10 @@ Status SearchWriter::remove(sqlite3* db, const FileLayout&, const std::string& s
     s = run(del_fts_, db);
     if (!s.ok()) return s;
     del_row_.bind(1, pos);
-    return run(del_row_, db);
+    s = run(del_row_, db);
+    if (!s.ok()) return s;
+    count_.bind(1, -1);
+    return run(count_, db);
 }
 
 Status SearchWriter::replace(sqlite3* db, const FileLayout& layout, const std::string& schema,
@@ -257,7 +308,7 @@ Status SearchWriter::replace(sqlite3* db, const FileLayout& layout, const std::s
     upd_key_.bind(1, pos).bind_blob(2, k).bind_text(3, text);
     s = run(upd_key_, db);
     if (!s.ok() || old_text == text) return s;
-    ins_fts_.bind(1, pos).bind_text(2, text);
+    ins_fts_.bind(1, pos);
     return run(ins_fts_, db);
 }
 
@@ -267,6 +318,7 @@ void SearchWriter::finalize() {
     upd_key_ = Stmt();
     ins_fts_ = Stmt();
     del_fts_ = Stmt();
+    count_ = Stmt();
 }
 
 }  // namespace rt::isam

@@ -4,10 +4,11 @@
 // Invariants kept here: the index holds one row per record of its data file, (position, order
 // bytes, folded text), where the folded text is the searched fields each folded by the layout's
 // fold and joined by one blank (a query word holds no blank, so no word matches across two
-// fields); an FTS5 trigram table over that text (its content is the rows table) finds the rows
-// that contain a word of three characters or more. Like a key file, the index carries its
-// definition, the data file's identity and the change counter it reflects, and is only ever
-// written aside and renamed into place when complete.
+// fields), and the number of those rows; an FTS5 trigram table over that text with two blanks
+// after it (its content a view of the rows table) finds the rows that contain a word of three
+// characters or more, and through its vocabulary those holding a rare shorter one. Like a key
+// file, the index carries its definition, the data file's identity and the change counter it
+// reflects, and is only ever written aside and renamed into place when complete.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +69,7 @@ class SearchWriter {
   private:
     Status prepare(sqlite3* db, const std::string& schema);
     Status run(Stmt& st, sqlite3* db);
-    Stmt ins_row_, del_row_, upd_key_, ins_fts_, del_fts_;
+    Stmt ins_row_, del_row_, upd_key_, ins_fts_, del_fts_, count_;
 };
 
 }  // namespace rt::isam

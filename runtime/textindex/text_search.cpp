@@ -65,7 +65,8 @@ void TextSearch::set_words(const std::vector<std::string>& words) {
     long_.clear();
     short_.clear();
     fts_all_.clear();
-    for (const std::string& w : words) {
+    for (std::size_t i = 0; i < words.size() && i < kMaxWords; ++i) {
+        const std::string& w = words[i];
         std::string f = s != nullptr ? s->fold(w) : w;
         if (f.empty()) continue;
         folded_.push_back(f);
@@ -79,33 +80,74 @@ void TextSearch::set_words(const std::vector<std::string>& words) {
     }
     chosen_ = false;
     few_ = false;
+    none_ = false;
     count_ = -1;
 }
+
+namespace {
+
+// How many records hold a word of three characters or more (up to kFewMatches + 1), and the
+// trigram query that finds them.
+Status long_matches(sqlite3* db, const std::string& schema, const std::string& word,
+                    std::int64_t& n, std::string& query) {
+    query = fts_string(word);
+    Stmt st(db, "SELECT count(*) FROM (SELECT 1 FROM " + isam::sql_ident(schema) +
+                    ".fts WHERE fts MATCH ?1 LIMIT ?2)");
+    if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
+    st.bind_text(1, query).bind(2, TextSearch::kFewMatches + 1);
+    return one_number(st, db, n);
+}
+
+// The same for a word of one or two characters: every character of an indexed text starts one
+// of its trigrams, so the records holding the word are those holding a trigram it starts, which
+// the index's vocabulary lists in order. `n` sums the records holding each, at least the number
+// holding the word; past kFewMatches, or past kMaxTrigrams trigrams, only "many" matters.
+Status short_matches(sqlite3* db, const std::string& schema, const std::string& word,
+                     std::int64_t& n, std::string& query) {
+    constexpr int kMaxTrigrams = 256;
+    Stmt st(db, "SELECT term, doc FROM " + isam::sql_ident(schema) + ".vocab WHERE term >= ?1");
+    if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
+    st.bind_text(1, word);
+    n = 0;
+    int trigrams = 0, rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const std::string_view term = st.text(0);
+        if (!term.starts_with(word)) return {};
+        n += st.int64(1);
+        if (n > TextSearch::kFewMatches || ++trigrams > kMaxTrigrams) {
+            n = TextSearch::kFewMatches + 1;
+            return {};
+        }
+        if (!query.empty()) query += " OR ";
+        query += fts_string(term);
+    }
+    return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db, "search index");
+}
+
+}  // namespace
 
 bool TextSearch::choose() {
     if (chosen_) return true;
     std::int64_t fewest = -1;
     std::size_t rarest = 0;
-    for (std::size_t i = 0; i < long_.size(); ++i) {
+    std::string rarest_query;
+    for (std::size_t i = 0; i < folded_.size(); ++i) {
         std::int64_t n = -1;
+        std::string query;
         const Status s = file_.search_read([&](sqlite3* db, const std::string& schema) {
-            // Counting stops past kFewMatches: beyond that only "many" matters.
-            Stmt st(db, "SELECT count(*) FROM (SELECT 1 FROM " + isam::sql_ident(schema) +
-                            ".fts WHERE fts MATCH ?1 LIMIT ?2)");
-            if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-            st.bind_text(1, fts_string(long_[i])).bind(2, kFewMatches + 1);
-            return one_number(st, db, n);
+            return characters(folded_[i]) >= 3 ? long_matches(db, schema, folded_[i], n, query)
+                                               : short_matches(db, schema, folded_[i], n, query);
         });
         if (!s.ok()) return false;
-        if (fewest < 0 || n < fewest) fewest = n, rarest = i;
+        if (fewest < 0 || n < fewest) fewest = n, rarest = i, rarest_query = std::move(query);
     }
     few_ = fewest >= 0 && fewest <= kFewMatches;
+    none_ = fewest == 0;
     checked_.clear();
     if (few_) {
-        fts_rarest_ = fts_string(long_[rarest]);
-        for (std::size_t i = 0; i < long_.size(); ++i)
-            if (i != rarest) checked_.push_back(long_[i]);
-        checked_.insert(checked_.end(), short_.begin(), short_.end());
+        fts_rarest_ = std::move(rarest_query);
+        for (std::size_t i = 0; i < folded_.size(); ++i)
+            if (i != rarest) checked_.push_back(folded_[i]);
     } else {
         checked_ = folded_;
     }
@@ -116,6 +158,7 @@ bool TextSearch::choose() {
 std::int64_t TextSearch::count() {
     if (count_ >= 0) return count_;
     if (!choose()) return -1;
+    if (none_) return count_ = 0;
     std::int64_t n = -1;
     const Status read = file_.search_read([&](sqlite3* db, const std::string& schema) {
         const std::string s = isam::sql_ident(schema);
@@ -124,7 +167,11 @@ std::int64_t TextSearch::count() {
         std::string sql;
         const std::vector<std::string>* words = &checked_;
         const std::string* fts = &fts_rarest_;
-        if (few_) {
+        if (folded_.empty()) {
+            // Every record: the index keeps their number.
+            sql = "SELECT records FROM " + s + ".keymeta";
+            words = &short_;  // none
+        } else if (few_) {
             // Few records hold the rarest word: check the others in their text.
             sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", checked_.size(), 2);
         } else if (long_.empty()) {
@@ -143,7 +190,7 @@ std::int64_t TextSearch::count() {
         }
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        if (!long_.empty()) st.bind_text(1, *fts);
+        if (few_ || !long_.empty()) st.bind_text(1, *fts);
         bind_words(st, *words, 2);
         return one_number(st, db, n);
     });
@@ -161,7 +208,7 @@ std::vector<SearchPlace> TextSearch::before(const SearchPlace* from, int n) {
 
 std::vector<SearchPlace> TextSearch::page(const SearchPlace* from, int n, bool forward) {
     std::vector<SearchPlace> out;
-    if (n <= 0 || !choose()) return out;
+    if (n <= 0 || !choose() || none_) return out;
     file_.search_read([&](sqlite3* db, const std::string& schema) {
         const std::string s = isam::sql_ident(schema);
         const char* cmp = forward ? ">" : "<";

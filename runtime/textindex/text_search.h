@@ -5,11 +5,13 @@
 // search's order key (key bytes, then record position; blank keys first). Failures set the
 // file's error (error_number() and the rest) and give -1 or no results; none throws.
 //
-// Words of three characters or more are found through the trigram index; shorter ones by
-// reading the stored text. When one of the long words is held by few records, a page is taken
-// from those records (found through the index, the other words checked in their text) sorted;
-// when every word is held by many, from the rows in result order, keeping those that hold every
-// word. Either way a page costs little whatever the query. Only a page is held at a time.
+// Words of three characters or more are found through the trigram index; shorter ones through
+// the trigrams they start when few records hold them, else by reading the stored text. When one
+// of the words is held by few records, a page is taken from those records (found through the
+// index, the other words checked in their text) sorted; when every word is held by many, from
+// the rows in result order, keeping those that hold every word. Either way a page costs little
+// whatever the query. Only a page is held at a time. With no words the count is the index's own
+// number of records.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,12 @@ class TextSearch {
     TextSearch(const TextSearch&) = delete;
     TextSearch& operator=(const TextSearch&) = delete;
 
-    // The words to find (code page 850, no blanks inside); none finds every record.
+    // At most this many words are looked for: each is one more condition of the queries, and
+    // SQLite refuses a query past some hundreds of them.
+    static constexpr std::size_t kMaxWords = 64;
+
+    // The words to find (code page 850, no blanks inside); none finds every record. Words past
+    // the first kMaxWords are ignored.
     void set_words(const std::vector<std::string>& words);
     const std::vector<std::string>& folded_words() const { return folded_; }
 
@@ -49,12 +56,12 @@ class TextSearch {
     // Up to `n` results preceding `from`, nearest first (from the last when `from` is null).
     std::vector<SearchPlace> before(const SearchPlace* from, int n);
 
-    // While at most this many records hold a long word, pages come from those records.
+    // While at most this many records hold a word, pages come from those records.
     static constexpr std::int64_t kFewMatches = 4000;
 
   private:
     std::vector<SearchPlace> page(const SearchPlace* from, int n, bool forward);
-    // Picks the long word held by the fewest records, counting each only up to kFewMatches + 1
+    // Picks the word held by the fewest records, counting each only up to kFewMatches + 1
     // (once per query). False on failure.
     bool choose();
 
@@ -63,8 +70,9 @@ class TextSearch {
     std::vector<std::string> long_, short_;  // folded words of >= 3 and < 3 characters
     std::string fts_all_;                    // the trigram query for every long word
     bool chosen_ = false;
-    bool few_ = false;        // the rarest long word is held by at most kFewMatches records
-    std::string fts_rarest_;  // the trigram query for that word
+    bool few_ = false;                  // the rarest word is held by at most kFewMatches records
+    bool none_ = false;                 // and by none
+    std::string fts_rarest_;            // the trigram query for that word
     std::vector<std::string> checked_;  // when few_: every other word, checked in the text
     std::int64_t count_ = -1;
 };

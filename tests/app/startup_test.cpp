@@ -21,7 +21,9 @@
 #include "runtime/bulk/bulk.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/scripted_console.h"
+#include "runtime/fileset/file_set.h"
 #include "runtime/fileset/folder_lock.h"
+#include "runtime/textindex/text_search.h"
 #include "tests/app/data_folder.h"
 #include "tests/app/doubles.h"
 #include "tests/support/folder_checks.h"
@@ -140,6 +142,35 @@ TEST_F(StartUp, KeysOfAChangedGuideAreRebuilt) {
     EXPECT_NE(con.row25[1].text.find("Creando KEY para archivo GRADIO.DAT"), std::string::npos);
     EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
                                           rt::test::load_picture(fixture("main_menu_72322.txt"))));
+    GRADIO.close();
+    EXPECT_TRUE(rt::check_file(gradio_layout(), folder.path()).consistent());
+}
+
+// A search index an earlier version made (of the first format, folded before Ø/ø and the other
+// letters with both cases compared case-blind) is rebuilt like stale keys, and then folds them.
+TEST_F(StartUp, ASearchIndexOfAnEarlierFoldingIsRebuilt) {
+    change_guide_behind_the_back(folder.path(),
+                                 "UPDATE records SET NOMBRES = 'S' || char(248) || 'REN' "
+                                 "WHERE pos = 1");
+    ASSERT_TRUE(rt::rebuild_keys(gradio_layout(), folder.path()).ok());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(rt::search_file_path(gradio_layout(), folder.path()).c_str(), &db),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE keymeta SET definition = replace(definition, "
+                           "'search;format=2;fold=cp850-capitals;', "
+                           "'search;fold=cp850-plain-capitals;')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(run(), Ending::ScriptExhausted);
+    ASSERT_GE(con.row25.size(), 3u);
+    EXPECT_NE(con.row25[1].text.find("Creando KEY para archivo GRADIO.DAT"), std::string::npos);
+    EXPECT_TRUE(rt::test::matches_picture(con.snapshot(),
+                                          rt::test::load_picture(fixture("main_menu_72322.txt"))));
+    rt::TextSearch search(GRADIO);
+    search.set_words({"S\x9DREN"});  // code page 850 capital Ø
+    EXPECT_EQ(search.count(), 1);
     GRADIO.close();
     EXPECT_TRUE(rt::check_file(gradio_layout(), folder.path()).consistent());
 }

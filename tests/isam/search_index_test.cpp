@@ -65,6 +65,31 @@ TEST(SearchIndex, BuiltWithTheKeysFromEveryRecord) {
     expect_consistent(dir.path());
 }
 
+// The index keeps the number of its rows through every write; check compares it with the rows.
+TEST(SearchIndex, ItsRecordCountIsKeptAndChecked) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("alfa", "ga"), rec("beta", "gb")});
+    EXPECT_EQ(rows(dir.path(), "SELECT records FROM keymeta"), (std::vector<std::string>{"2"}));
+    {
+        Open f(dir.path());
+        f.buf = rec("gamma", "gc");
+        f.file.add();
+        f.file.get(1);
+        f.file.remove();
+        f.buf = rec("delta", "gd");
+        f.file.add();
+        ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+    }
+    EXPECT_EQ(rows(dir.path(), "SELECT records FROM keymeta"), (std::vector<std::string>{"3"}));
+    expect_consistent(dir.path());
+    raw_sql(index_file(dir.path()), "UPDATE keymeta SET records = 7");
+    rt::CheckResult c = rt::check_file(layout(), dir.path());
+    EXPECT_FALSE(c.consistent());
+    EXPECT_TRUE(std::any_of(c.problems.begin(), c.problems.end(), [](const std::string& p) {
+        return p.find("TEST.S01: counts 7 records but holds 3") != std::string::npos;
+    })) << (c.problems.empty() ? "no problem" : c.problems[0]);
+}
+
 // One write and what the index holds afterwards.
 struct WriteCase {
     const char* name;
@@ -184,6 +209,12 @@ const BadIndexCase kBadIndexes[] = {
                        fs::copy_options::overwrite_existing);
      },
      rt::err::kInvalidKeyFile, "TEST.S01: not a valid search index"},
+    {"FoldedByAnEarlierVersion",
+     [](const fs::path& d) {
+         raw_sql(index_file(d),
+                 "UPDATE keymeta SET definition=replace(definition,'fold=ascii;','fold=ascii-1;')");
+     },
+     rt::err::kRebuildKeys, "TEST.S01: stale: made by an earlier version"},
     {"FoldedAnotherWay",
      [](const fs::path& d) {
          raw_sql(index_file(d), "UPDATE keymeta SET definition=replace(definition,'ascii','x')");

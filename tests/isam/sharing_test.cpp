@@ -10,6 +10,7 @@
 
 #include "runtime/bulk/bulk.h"
 #include "runtime/fileset/folder_lock.h"
+#include "runtime/textindex/text_search.h"
 #include "tests/isam/test_file.h"
 
 namespace isam_test {
@@ -133,6 +134,65 @@ int outside_update(const fs::path& dir) {
         }
         return 0;
     });
+}
+
+// The same for the search index: 0 when an outside update of it went through.
+int outside_index_update(const fs::path& dir) {
+    return in_other_process([&] {
+        try {
+            raw_sql(rt::search_file_path(layout(), dir), "UPDATE keymeta SET counter = counter");
+        } catch (const std::exception&) {
+            return 1;
+        }
+        return 0;
+    });
+}
+
+// The names of the records a search finds, in its order.
+std::vector<std::string> found(Open& f, const std::string& word) {
+    rt::TextSearch search(f.file);
+    search.set_words({word});
+    std::vector<std::string> names;
+    for (const rt::SearchPlace& p : search.after(nullptr, 13)) {
+        f.file.get(p.pos);
+        names.push_back(f.name());
+    }
+    if (search.count() != static_cast<std::int64_t>(names.size())) names.push_back("miscounted");
+    return names;
+}
+
+// A search reads as the other reads do: between two searches the program holds no lock on the
+// data file or the index, and the next search sees what another program wrote meanwhile.
+TEST(Sharing, ASearchHoldsNoLockAndSeesTheOtherProgramsWrites) {
+    rt::TempDir dir;
+    make_file(dir.path(), {rec("ALFA", "G", 1), rec("ALFB", "G", 2), rec("BETA", "G", 3)});
+    Open reader(dir.path());
+    ASSERT_EQ(reader.file.error_number(), 0);
+    EXPECT_EQ(found(reader, "alf"), (std::vector<std::string>{"ALFA", "ALFB"}));
+    EXPECT_EQ(outside_update(dir.path()), 0);
+    EXPECT_EQ(outside_index_update(dir.path()), 0);
+    EXPECT_EQ(in_other_process([&] {
+                  Open writer(dir.path());
+                  writer.file.get(1);
+                  writer.file.remove();
+                  writer.buf = rec("ALFC", "G", 4);
+                  if (writer.file.error_number() == 0) writer.file.add();
+                  return writer.file.error_number();
+              }),
+              0);
+    EXPECT_EQ(found(reader, "alf"), (std::vector<std::string>{"ALFB", "ALFC"}));
+
+    // With held reads (as the program runs) the search's read is held like the others, and
+    // ended with them before the program waits.
+    rt::IndexedFile::hold_reads(true);
+    struct Off {
+        ~Off() { rt::IndexedFile::hold_reads(false); }
+    } off;
+    EXPECT_EQ(found(reader, "alf").size(), 2u);
+    EXPECT_NE(outside_index_update(dir.path()), 0) << "a held read lets a writer through";
+    rt::IndexedFile::end_held_reads();
+    EXPECT_EQ(outside_update(dir.path()), 0);
+    EXPECT_EQ(outside_index_update(dir.path()), 0);
 }
 
 // Held reads: the reads of one piece of work share one read transaction, which keeps writers
@@ -267,6 +327,21 @@ TEST(Replaced, ADataFileMovedIntoPlaceIsReopenedAndNeverWrittenOld) {
         EXPECT_EQ(contents(dir.path()), (std::vector<std::pair<std::int32_t, std::string>>{
                                             {1, "B"}, {2, "D"}, {3, "F"}, {4, "G"}}));
         EXPECT_TRUE(rt::check_file(layout(), dir.path()).consistent());
+    }
+}
+
+// A guide moved into place while a program searches: its next search finds in the new guide.
+TEST(Replaced, ASearchFindsInTheGuideMovedIntoPlace) {
+    for (bool with_keys : {true, false}) {
+        SCOPED_TRACE(with_keys ? "with its key files" : "alone, so its keys are rebuilt");
+        rt::TempDir dir, other;
+        make_file(dir.path(), {rec("ALFA", "G", 1), rec("BETA", "G", 3)});
+        make_file(other.path(), {rec("XRAY", "H", 7), rec("ALFX", "H", 8)});
+        Open p(dir.path());
+        EXPECT_EQ(found(p, "alf"), (std::vector<std::string>{"ALFA"}));
+        ASSERT_EQ(move_in(other.path(), dir.path(), with_keys), 0);
+        EXPECT_EQ(found(p, "alf"), (std::vector<std::string>{"ALFX"}));
+        EXPECT_EQ(p.file.error_number(), 0) << p.file.error_detail();
     }
 }
 

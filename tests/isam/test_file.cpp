@@ -21,7 +21,7 @@ std::string fold_ascii(std::string_view text) {
 }  // namespace
 
 const rt::SearchDesc& search() {
-    static const rt::SearchDesc s{{0, 1, 4}, KEY_NAME, fold_ascii, "ascii"};
+    static const rt::SearchDesc s{{0, 1, 4}, KEY_NAME, fold_ascii, "ascii", {"ascii-1"}};
     return s;
 }
 

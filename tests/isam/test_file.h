@@ -28,7 +28,8 @@ static_assert(sizeof(Rec) == 16);
 enum : int { KEY_NAME = 1, KEY_GRP = 2, KEY_NUM = 3 };
 
 // KEY_NAME: NAME, unique. KEY_GRP: GRP + NAME, duplicates. KEY_NUM: NUM, duplicates.
-// A search index over NAME, GRP and FLAG in KEY_NAME order, folding ASCII letters to capitals.
+// A search index over NAME, GRP and FLAG in KEY_NAME order, folding ASCII letters to capitals
+// (an earlier version's folding was named "ascii-1").
 const rt::FileLayout& layout();
 const rt::SearchDesc& search();
 

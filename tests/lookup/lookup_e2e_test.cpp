@@ -65,23 +65,39 @@ TEST_F(LookupE2E, TypedCallSignPutsTheBarOnItsRecordAndEnterShowsItsForm) {
     EXPECT_TRUE(session_->wait_attr(menu_row, menu_col, 0x71)) << session_->screen(true);
 }
 
-// Whether an outside SQLite write to the guide's data file goes through at once (it never waits
-// for a lock); the error when it does not.
-std::string outside_write(const std::string& dir) {
+// Whether an outside SQLite write to one of the guide's files goes through at once (it never
+// waits for a lock); the error when it does not.
+std::string outside_write(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     std::string why;
-    if (sqlite3_open_v2((dir + "/GRADIO.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_exec(db, "UPDATE meta SET value = value WHERE name = 'counter'", nullptr, nullptr,
-                     nullptr) != SQLITE_OK)
-        why = sqlite3_errmsg(db);
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        why = path + ": " + sqlite3_errmsg(db);
     sqlite3_close(db);
     return why;
 }
 
+// The same for the data file and the search index.
+std::string outside_write(const std::string& dir) {
+    return outside_write(dir + "/GRADIO.DAT",
+                         "UPDATE meta SET value = value WHERE name = 'counter'") +
+           outside_write(dir + "/GRADIO.S01", "UPDATE keymeta SET counter = counter");
+}
+
 // The program reads the guide for each key and holds no lock while it waits for the next: on
-// the list, after a page down and on a form, another program's write goes through at once.
+// the list, after a page down and on a form; in the search window, after a search and on a form
+// opened from it; and back on the main menu after the window. Another program's write goes
+// through at once.
 TEST_F(LookupE2E, WaitingForAKeyTheProgramHoldsNoLock) {
+    // Enter on a list: the form, a write from outside, and Esc back to the list.
+    auto on_the_form = [&] {
+        session_->keys({"Enter"});
+        ASSERT_TRUE(session_->wait_for("Licencia:")) << session_->screen();
+        EXPECT_EQ(outside_write(dir_), "");
+        session_->keys({"Escape"});
+        ASSERT_TRUE(session_->wait_gone("Licencia:")) << session_->screen();
+        EXPECT_EQ(outside_write(dir_), "");
+    };
     session_->keys({"Enter"});
     ASSERT_TRUE(session_->wait_for("BUSCAR POR DISTINTIVO A:")) << session_->screen();
     EXPECT_EQ(outside_write(dir_), "");
@@ -90,8 +106,23 @@ TEST_F(LookupE2E, WaitingForAKeyTheProgramHoldsNoLock) {
     ASSERT_TRUE(session_->wait_until([&](const std::string&) { return cells(8, 18, 6) != first; }))
         << session_->screen();
     EXPECT_EQ(outside_write(dir_), "");
-    session_->keys({"Enter"});
-    ASSERT_TRUE(session_->wait_for("Licencia:")) << session_->screen();
+    on_the_form();
+    session_->keys({"Escape"});
+    ASSERT_TRUE(session_->wait_gone("BUSCAR POR DISTINTIVO")) << session_->screen();
+
+    // The search window from the main menu: open, after a search, on its form, and closed.
+    session_->keys({"F3"});
+    ASSERT_TRUE(session_->wait_for("BUSCAR TEXTO:")) << session_->screen();
+    EXPECT_EQ(outside_write(dir_), "");
+    session_->type("ar");
+    ASSERT_TRUE(session_->wait_until([&](const std::string& screen) {
+        return screen.find("3.000 ENCONTRADOS") == std::string::npos &&
+               screen.find("ENCONTRADO") != std::string::npos;
+    })) << session_->screen();
+    EXPECT_EQ(outside_write(dir_), "");
+    on_the_form();
+    session_->keys({"Escape"});
+    ASSERT_TRUE(session_->wait_gone("BUSCAR TEXTO:")) << session_->screen();
     EXPECT_EQ(outside_write(dir_), "");
 }
 

@@ -42,6 +42,7 @@ std::vector<GradioRecord> guide() {
     v.push_back(op("", "LUIS ÇAÑAS", "ÇAÑAS", "", "TALCA"));
     v.push_back(op("CE1DDD", "maría soto", "soto", "", "talca"));
     v.back().CASILLA = "CASILLA 9";
+    v.push_back(op("CE4EEE", "SØREN ÆBY", "ÝÐÞ", "", "øresund"));
     return v;
 }
 
@@ -72,10 +73,15 @@ const MatchCase kCases[] = {
     {"ShortWord", "ar", {"CE1DDD", "CE2CCC", "CE3AAA", "CE3BBB"}},
     {"OneLetterInCallSignOrder", "l", {"", "CE1DDD", "CE2CCC", "CE3AAA"}},
     {"ShortAndLongWords", "a soto", {"CE1DDD", "CE3AAA"}},
+    {"OneCharacterEndingTheText", "9", {"CE1DDD"}},
+    {"TwoCharactersEndingTheText", "67", {"CE2CCC"}},
+    {"TwoCharactersNoRecordHolds", "q7", {}},
     {"AWordAcrossTwoFieldsIsNotFound", "SOTOÑUÑOA", {}},
     {"LicenceClassIsNotSearched", "general", {}},
     {"BlanksAroundWords", "  soto   ", {"CE1DDD", "CE3AAA"}},
     {"NoMatch", "zzz", {}},
+    {"LettersWithoutAPlainFormCaseBlind", "søren æby ØRESUND", {"CE4EEE"}},
+    {"AccentedYAndIcelandicLettersCaseBlind", "ýðþ", {"CE4EEE"}},
 };
 
 class Matching : public ::testing::TestWithParam<MatchCase> {
@@ -110,12 +116,37 @@ TEST_P(Matching, FindsTheseOperatorsInThisOrder) {
 INSTANTIATE_TEST_SUITE_P(Cases, Matching, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The search takes the first kMaxWords words and ignores the rest: more words never make a
+// query SQLite refuses.
+TEST(SearchWords, PastTheLimitAreIgnored) {
+    rt::TempDir dir;
+    rt::write_fixture(gradio_layout(), dir.path(), guide());
+    reset_program_state();
+    GRADIO.set_directory(dir.path());
+    GRADIO.open();
+    ASSERT_EQ(GRADIO.error_number(), 0) << GRADIO.error_detail();
+    rt::TextSearch search(GRADIO);
+    search.set_words({"a"});
+    const std::int64_t with_a = search.count();
+    ASSERT_GT(with_a, 0);
+    std::vector<std::string> words(rt::TextSearch::kMaxWords, "a");
+    words.push_back("zzz");
+    search.set_words(words);
+    EXPECT_EQ(search.count(), with_a);
+    search.set_words(std::vector<std::string>(997, "a"));
+    EXPECT_EQ(search.count(), with_a) << GRADIO.error_detail();
+    EXPECT_EQ(search.after(nullptr, 13).size(), static_cast<std::size_t>(with_a));
+    GRADIO.close();
+}
+
 TEST(SearchFold, EveryFoldingLetterAndNothingElse) {
     EXPECT_EQ(fold_search_text(cp("ÁÀÂÄÃÅáàâäãå ÉÈÊËéèêë ÍÌÎÏíìîï ÓÒÔÖÕóòôöõ ÚÙÛÜúùûü Ññ Çç")),
               "AAAAAAAAAAAA EEEEEEEE IIIIIIII OOOOOOOOOO UUUUUUUU NN CC");
     EXPECT_EQ(fold_search_text("abc xyz ABC 09@.-_"), "ABC XYZ ABC 09@.-_");
+    // Every letter of the code page with both cases compares case-blind.
+    EXPECT_EQ(fold_search_text(cp("Ýýÿ ı Ææ Øø Ðð Þþ")), "YYY I ÆÆ ØØ ÐÐ ÞÞ");
     // Other characters compare as they are (back in UTF-8).
-    EXPECT_EQ(fold_search_text(cp("ø Æ æ ß ý")), "ø Æ æ ß ý");
+    EXPECT_EQ(fold_search_text(cp("ß µ ƒ ¿ ½")), "ß µ ƒ ¿ ½");
 }
 
 }  // namespace

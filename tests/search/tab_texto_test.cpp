@@ -160,6 +160,69 @@ TEST_F(TabTextoTest, TheEntryIsEditedWhereTheCursorIs) {
     EXPECT_EQ(entry(), "XAB" + rep("Y", 27));
 }
 
+// A key that leaves the entry as it is, typed within the pause, still lets the search that is
+// due follow: after the pause the results are those of the text shown.
+struct UnchangingKeyCase {
+    const char* name;
+    const char* searched;   // typed, then the pause and its results
+    std::vector<int> keys;  // then these at once
+    const char* entry;      // the entry shown afterwards
+    const char* count;      // and the count of its results
+};
+
+const UnchangingKeyCase kUnchangingKeys[] = {
+    {"BackspaceOnAnEmptyEntry",
+     "ab",
+     {k::Backspace, k::Backspace, k::Backspace},
+     "",
+     "40 ENCONTRADOS"},
+    {"DelAtTheEnd", "ab", {k::Backspace, k::Backspace, k::Del}, "", "40 ENCONTRADOS"},
+    {"ACharacterPastAFullEntry", "", std::vector<int>(31, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+     "NINGUNO"},
+};
+
+class UnchangingKey : public TabTextoTest,
+                      public ::testing::WithParamInterface<UnchangingKeyCase> {};
+
+TEST_P(UnchangingKey, TheResultsBelongToTheTextShown) {
+    const UnchangingKeyCase& c = GetParam();
+    guide(guide_of(40));
+    con.type(c.searched);
+    con.delay(600);
+    for (int key : c.keys) con.keys({key});
+    EXPECT_FALSE(run(TAB_TEXTO));
+    EXPECT_EQ(entry(), pad(c.entry, 30));
+    EXPECT_EQ(count(), pad(c.count, 26));
+    EXPECT_EQ(call(1), std::string(c.entry).empty() ? "CE1AAA" : "      ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnchangingKey, ::testing::ValuesIn(kUnchangingKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program deletes one operator and renames another while the window waits: the next
+// search counts and lists what the guide holds now.
+TEST_F(TabTextoTest, SearchesWhatTheGuideHoldsNow) {
+    guide(guide_of(40));
+    con.then([&] {
+        GradioRecord buf{};
+        rt::IndexedFile other(gradio_layout(), &buf);
+        other.set_directory(dir.path());
+        other.open();
+        other.get(1);  // CE1AAA, OPERADOR 001
+        other.remove();
+        ASSERT_EQ(other.error_number(), 0) << other.error_detail();
+        other.get(2);  // CE1AAB, OPERADOR 002
+        buf.NOMBRES = "OTRO NOMBRE";
+        other.rewrite();
+        ASSERT_EQ(other.error_number(), 0) << other.error_detail();
+    });
+    con.type("operador");
+    EXPECT_FALSE(run(TAB_TEXTO));
+    EXPECT_EQ(count(), pad("38 ENCONTRADOS", 26));
+    EXPECT_EQ(call(1), "CE1AAC");
+    EXPECT_EQ(call(13), "CE1AAO");
+}
+
 TEST_F(TabTextoTest, PagingGoesOverEveryResult) {
     guide(guide_of(40));
     con.keys({k::Down, k::Down});

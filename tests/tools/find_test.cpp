@@ -125,6 +125,9 @@ const StatusCase kStatuses[] = {
     {"UnknownOption", {"--fast", "a"}, 2, "unknown option '--fast'"},
     {"NotUtf8", {"AL\xff"}, 2, "is not UTF-8 text"},
     {"WordAfterDoubleDash", {"--", "--talca"}, 1, ""},
+    {"SixtyFourWords", std::vector<std::string>(64, "a"), 0, ""},
+    {"TooManyWords", std::vector<std::string>(997, "a"), 2,
+     "997 words: at most 64 can be looked for at once"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindStatus, ::testing::ValuesIn(kStatuses),
