@@ -81,28 +81,29 @@ std::string expiry_csv() {
     return out;
 }
 
+// Sets `value` to what `name` names in `names`; false when it names nothing.
+template <typename T, std::size_t N>
+bool named(std::string_view name, const std::array<std::pair<std::string_view, T>, N>& names,
+           T& value) {
+    for (const auto& [n, v] : names)
+        if (n == name) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
 // Checks the options into `r`; the usage error's text, or empty.
 std::string read_request(std::string_view kind, const Options& opts, Request& r) {
-    if (kind == "expired")
-        r.kind = Kind::Expired;
-    else if (kind == "expiring")
-        r.kind = Kind::Expiring;
-    else if (kind == "bureaus")
-        r.kind = Kind::Bureaus;
-    else
+    constexpr std::array<std::pair<std::string_view, Kind>, 3> kinds = {
+        {{"expired", Kind::Expired}, {"expiring", Kind::Expiring}, {"bureaus", Kind::Bureaus}}};
+    if (!named(kind, kinds, r.kind))
         return "'" + rt::visible_value(std::string(kind)) + "' is not expired, expiring or bureaus";
     r.query.expiring = r.kind == Kind::Expiring;
 
-    const std::string format = opts.get("format", "text");
-    if (format == "text")
-        r.form = Form::Text;
-    else if (format == "pdf")
-        r.form = Form::Pdf;
-    else if (format == "csv")
-        r.form = Form::Csv;
-    else if (format == "json")
-        r.form = Form::Json;
-    else
+    constexpr std::array<std::pair<std::string_view, Form>, 4> forms = {
+        {{"text", Form::Text}, {"pdf", Form::Pdf}, {"csv", Form::Csv}, {"json", Form::Json}}};
+    if (!named(opts.get("format", "text"), forms, r.form))
         return "--format takes text, csv, json or pdf";
     if (opts.has("paper")) {
         if (r.form != Form::Pdf) return "--paper goes with --format pdf";
@@ -286,15 +287,9 @@ int list_command(std::span<const std::string> args) {
     if (r.form == Form::Pdf && !opts->has("output") && ::isatty(STDOUT_FILENO))
         return usage_error(cmd, "a PDF cannot go to a terminal: give --output F.pdf");
 
-    const std::filesystem::path dir = opts->get("dir", ".");
-    if (!guide_folder(cmd, dir, Needs::Guide) || !open_listing_files(cmd, dir))
-        return kExitDataProblem;
     const std::string output_path = opts->get("output", "");
-    ListingOutput output(cmd, dir, opts->has("output") ? &output_path : nullptr);
-    if (output.fd() < 0) {
-        close_listing_files();
-        return kExitDataProblem;
-    }
+    ListingOutput output(cmd, opts->get("dir", "."), opts->has("output") ? &output_path : nullptr);
+    if (output.fd() < 0) return kExitDataProblem;
     const int fd = output.fd();
     bool ok = false;
     if (r.form == Form::Csv || r.form == Form::Json) {
@@ -316,7 +311,6 @@ int list_command(std::span<const std::string> args) {
         });
     }
     ok = output.close() && ok;
-    close_listing_files();
     return ok ? kExitOk : kExitDataProblem;
 }
 

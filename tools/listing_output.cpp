@@ -12,7 +12,15 @@
 #include "tools/options.h"
 
 namespace tools {
+namespace {
 
+void close_listing_files() {
+    GRADIO.close();
+    FECHA.close();
+}
+
+// Opens GRADIO and FECHA in `dir`; on failure reports which file and why, closes what was opened
+// and answers false.
 bool open_listing_files(std::string_view cmd, const std::filesystem::path& dir) {
     const std::pair<rt::IndexedFile*, const rt::FileLayout*> files[] = {{&GRADIO, &gradio_layout()},
                                                                         {&FECHA, &fecha_layout()}};
@@ -33,17 +41,18 @@ bool open_listing_files(std::string_view cmd, const std::filesystem::path& dir) 
     return true;
 }
 
-void close_listing_files() {
-    GRADIO.close();
-    FECHA.close();
-}
+}  // namespace
 
 ListingOutput::ListingOutput(std::string_view cmd, const std::filesystem::path& dir,
                              const std::string* path)
-    : cmd_(cmd), fd_(STDOUT_FILENO) {
-    if (!path) return;
+    : cmd_(cmd), fd_(-1) {
+    if (!guide_folder(cmd, dir, Needs::Guide) || !open_listing_files(cmd, dir)) return;
+    files_open_ = true;
+    if (!path) {
+        fd_ = STDOUT_FILENO;
+        return;
+    }
     name_ = *path;
-    fd_ = -1;
     if (refuse_guide_file(cmd, dir, name_)) return;
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
@@ -55,6 +64,7 @@ ListingOutput::ListingOutput(std::string_view cmd, const std::filesystem::path& 
 
 ListingOutput::~ListingOutput() {
     if (owned_) ::close(fd_);
+    if (files_open_) close_listing_files();
 }
 
 bool ListingOutput::close() {

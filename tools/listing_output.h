@@ -8,14 +8,10 @@
 
 namespace tools {
 
-// Opens GRADIO and FECHA in `dir`; on failure reports which file and why, closes what was opened
-// and answers false.
-bool open_listing_files(std::string_view cmd, const std::filesystem::path& dir);
-// Closes both.
-void close_listing_files();
-
-// The output of a listing: standard output, or the file `path` (created or replaced; never one
-// of the guide's own files in `dir`). On failure it is reported and fd() is negative.
+// The start of a listing command: the folder `dir` checked (guide_folder), GRADIO and FECHA opened
+// there, and the output opened: standard output, or the file `path` (created or replaced; never
+// one of the guide's own files). On failure it is reported and fd() is negative. The files are
+// closed with the object.
 class ListingOutput {
   public:
     ListingOutput(std::string_view cmd, const std::filesystem::path& dir, const std::string* path);
@@ -33,6 +29,7 @@ class ListingOutput {
     int fd_;
     std::string name_ = "standard output";
     bool owned_ = false;
+    bool files_open_ = false;
 };
 
 }  // namespace tools

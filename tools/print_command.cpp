@@ -10,7 +10,6 @@
 #include "runtime/core/cp850.h"
 #include "tools/closed_output.h"
 #include "tools/commands.h"
-#include "tools/data_files.h"
 #include "tools/listing_output.h"
 #include "tools/options.h"
 
@@ -77,15 +76,9 @@ int print_command(std::span<const std::string> args) {
                                "--format raw to send the bytes anyway");
     }
 
-    const std::filesystem::path dir = opts->get("dir", ".");
-    if (!guide_folder(cmd, dir, Needs::Guide) || !open_listing_files(cmd, dir))
-        return kExitDataProblem;
     const std::string output_path = opts->get("output", "");
-    ListingOutput output(cmd, dir, opts->has("output") ? &output_path : nullptr);
-    if (output.fd() < 0) {
-        close_listing_files();
-        return kExitDataProblem;
-    }
+    ListingOutput output(cmd, opts->get("dir", "."), opts->has("output") ? &output_path : nullptr);
+    if (output.fd() < 0) return kExitDataProblem;
     const int fd = output.fd();
     ZONA_IMP = zone;
     bool ok = print_formats::print_guide_as(
@@ -95,7 +88,6 @@ int print_command(std::span<const std::string> args) {
             report(cmd, message);
         });
     ok = output.close() && ok;
-    close_listing_files();
     return ok ? kExitOk : kExitDataProblem;
 }
 

@@ -19,15 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::int64_t operators() {
-    const char* s = std::getenv("GUIARADIO_BENCH_OPERATORS");
-    return s && *s ? std::atoll(s) : 100000;
-}
-
 double g_listing_s = 0;
 
 double run_once(const std::vector<std::string>& command) {
-    static const fs::path dir = bench_print::guide_on_disk(operators());
+    static const fs::path dir = bench_print::guide_on_disk(bench_print::operators());
     std::vector<std::string> args = command;
     const std::string out = (fs::temp_directory_path() / "guiaradio-bench-list.txt").string();
     for (const std::string& a : {std::string("--dir"), dir.string(), std::string("--output"), out})
@@ -49,7 +44,7 @@ void BM_Run(benchmark::State& state, const std::vector<std::string>& command) {
     const double mean = total / static_cast<double>(state.iterations());
     if (command[0] == "print" && g_listing_s == 0) g_listing_s = mean;
     if (g_listing_s > 0) state.counters["ratio"] = mean / g_listing_s;
-    state.counters["operators"] = static_cast<double>(operators());
+    state.counters["operators"] = static_cast<double>(bench_print::operators());
 }
 
 }  // namespace
