@@ -2,11 +2,13 @@
 // on the guide listings' page (set-up, 55 body lines, footer, end line).
 #include "print/licence_lists.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
 #include "data/search_fold.h"
 #include "print/listing.h"
+#include "runtime/core/date.h"
 #include "runtime/core/picture.h"
 #include "runtime/report/report.h"
 
@@ -136,7 +138,7 @@ std::string for_each_licence(const LicenceQuery& query, const std::function<bool
 
 std::string print_licence_list(const LicenceQuery& query, rt::Printer& printer) {
     list_title = query.expiring ? "LICENCIAS QUE VENCEN DEL " + date_text(query.day) + " AL " +
-                                      date_text(query.day + query.within)
+                                      date_text(std::min(query.day + query.within, rt::kLastDay))
                                 : "LICENCIAS VENCIDAS AL " + date_text(query.day);
     std::string error;
     print_pages(printer, LICENCE_HEADER(), [&](rt::Report& report) {
