@@ -20,7 +20,7 @@ struct LicenceQuery {
     std::int32_t day = 0;             // the day the list is for (a day number)
     std::int32_t within = 30;         // days, for `expiring`
     std::optional<char> zone;         // only this zone (code page 850 byte)
-    std::optional<std::string> club;  // only this radio club (code page 850, folded as the search)
+    std::optional<std::string> club;  // only this radio club: its fold_search_text, trimmed
 };
 
 // True when the licence in GRA.VENCI belongs in the list; an expiry of 0 counts as expired.

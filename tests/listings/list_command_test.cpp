@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -288,14 +290,59 @@ TEST_F(ListCommand, ALongListGoesOnOnNewPagesWithTheirHeaders) {
     EXPECT_LT(text.find("CA3ACC"), second);
 }
 
-TEST_F(ListCommand, PdfIsTheSamePages) {
-    GuideFiles files(expiring_on({0}), kToday, false);
-    const std::string out = (files.dir() / "l.pdf").string();
-    ASSERT_EQ(run({"list", "--dir", files.dir().string(), "bureaus", "--format", "pdf", "--paper",
-                   "a4", "--output", out})
-                  .status,
-              0);
-    EXPECT_EQ(printed(out).substr(0, 5), "%PDF-");
+// The pages of a PDF or a text as the words of their lines, pages split at form feeds.
+std::vector<std::vector<std::string>> words_of_pages(const std::string& text) {
+    std::vector<std::vector<std::string>> pages(1);
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        for (std::size_t f; (f = line.find('\f')) != std::string::npos; line.erase(0, f + 1)) {
+            std::istringstream words(line.substr(0, f));
+            for (std::string w; words >> w;) pages.back().push_back(w);
+            pages.emplace_back();
+        }
+        std::istringstream words(line);
+        for (std::string w; words >> w;) pages.back().push_back(w);
+    }
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+TEST_F(ListCommand, PdfReadsBackPageForPageAsTheText) {
+    GuideFiles files(expiring_on(std::vector<std::int32_t>(60, 0)), kToday, false);
+    const std::string dir = files.dir().string();
+    for (const char* kind : {"expired", "bureaus"}) {
+        SCOPED_TRACE(kind);
+        const std::string txt = (files.dir() / "l.txt").string();
+        const std::string pdf = (files.dir() / "l.pdf").string();
+        ASSERT_EQ(run({"list", "--dir", dir, kind, "--output", txt}).status, 0);
+        ASSERT_EQ(run({"list", "--dir", dir, kind, "--format", "pdf", "--paper", "letter",
+                       "--output", pdf})
+                      .status,
+                  0);
+        const std::string shown = (files.dir() / "l.pdf.txt").string();
+        ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + shown + "'").c_str()), 0);
+        const auto text_pages = words_of_pages(printed(txt));
+        EXPECT_EQ(text_pages.size(), std::string(kind) == "expired" ? 2u : 1u);
+        EXPECT_EQ(words_of_pages(printed(shown)), text_pages);
+    }
+}
+
+TEST_F(ListCommand, DamagedFilesAreReportedAndFail) {
+    rt::TempDir tmp;
+    const std::string dir = tmp.path().string();
+    ASSERT_EQ(run({"demo", "--dir", dir, "--operators", "800"}).status, 0);
+    std::filesystem::remove(tmp.path() / "GRADIO.K07");
+    Outcome r = run({"list", "--dir", dir, "expired", "--format", "csv", "--output", "/dev/null"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("GRADIO.K07: missing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("run 'guiaradio-data rebuild'"), std::string::npos) << r.err;
+
+    std::filesystem::resize_file(tmp.path() / "GRADIO.DAT",
+                                 std::filesystem::file_size(tmp.path() / "GRADIO.DAT") / 2);
+    r = run({"list", "--dir", dir, "bureaus", "--output", "/dev/null"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("GRADIO.DAT: FILE DAMAGED"), std::string::npos) << r.err;
 }
 
 TEST_F(ListCommand, UsageErrorsAndFailures) {
