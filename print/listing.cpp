@@ -14,8 +14,6 @@
 Text<36> IMP_DIRECCION;
 Text<17> IMP_COMUNA;
 
-namespace {
-
 // PRINTER_SETUP's one structure: two line feeds and condensed print before the first page.
 rt::Structure& SETUP_LINES() {
     static rt::Structure s(2, {rt::bytes("\x0A\x0D\x0F\x0D\x0A\x0D")});
@@ -32,21 +30,28 @@ rt::Structure& PAGE_FOOTER() {
     return s;
 }
 
-constexpr int kPageLength = 55;
+std::vector<int> fields_named(std::initializer_list<const char*> names) {
+    std::vector<int> v;
+    const auto& all = gradio_layout().fields;
+    for (const char* name : names) {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].name == name) v.push_back(static_cast<int>(i));
+    }
+    if (v.size() != names.size())
+        throw std::logic_error("a listing field is not in the guide's layout");
+    return v;
+}
+
+void choose_qsl_address() {
+    const bool direct = GRA.DR == "S";
+    IMP_DIRECCION = direct ? GRA.CALLE.view() : GRA.CASILLA.view();
+    IMP_COMUNA = direct ? GRA.POBLACION.view() : GRA.CIUDAD.view();
+}
+
+namespace {
 
 // The fields of a guide record a listing prints, and for the zone listing the zone it tests.
 const std::vector<int>& printed_fields(bool by_zone) {
-    auto fields_named = [](std::initializer_list<const char*> names) {
-        std::vector<int> v;
-        const auto& all = gradio_layout().fields;
-        for (const char* name : names) {
-            for (std::size_t i = 0; i < all.size(); ++i)
-                if (all[i].name == name) v.push_back(static_cast<int>(i));
-        }
-        if (v.size() != names.size())
-            throw std::logic_error("a listing field is not in the guide's layout");
-        return v;
-    };
     static const std::vector<int> full = fields_named(
         {"SENAL", "C", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR", "CASILLA", "CIUDAD"});
     static const std::vector<int> zone =
@@ -86,8 +91,8 @@ class GuideRun {
         : listing_(listing),
           printer_(printer),
           keyboard_(keyboard),
-          guide_listing_(printer,
-                         {&listing.page_header, &PAGE_FOOTER(), kPageLength, &PAGINA, &LINEA}) {}
+          guide_listing_(printer, {&listing.page_header, &PAGE_FOOTER(), kListingPageLength,
+                                   &PAGINA, &LINEA}) {}
 
     // The file and the reason of the read error that run() returned.
     const std::string& read_detail() const { return read_detail_; }
@@ -153,9 +158,7 @@ class GuideRun {
             done_ = true;
             return;
         }
-        const bool direct = GRA.DR == "S";
-        IMP_DIRECCION = direct ? GRA.CALLE.view() : GRA.CASILLA.view();
-        IMP_COMUNA = direct ? GRA.POBLACION.view() : GRA.CIUDAD.view();
+        choose_qsl_address();
     }
 
     // True when the user ended the listing with Ctrl-Esc, typed since the last line or while a

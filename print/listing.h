@@ -5,7 +5,9 @@
 // is limited to the zone in ZONA_IMP; everything else is this one sequence over one engine.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "data/records.h"
 #include "runtime/report/printer.h"
@@ -19,6 +21,19 @@ class Console;
 // commune; anything else: post-office box and city).
 extern Text<36> IMP_DIRECCION;
 extern Text<17> IMP_COMUNA;
+
+// Fills IMP_DIRECCION and IMP_COMUNA from the record in GRA.
+void choose_qsl_address();
+
+// The page of every listing: the printer set-up before the first page, 55 body lines, the footer
+// that ends a page, and the end line after the last operator.
+rt::Structure& SETUP_LINES();
+rt::Structure& PAGE_FOOTER();
+rt::Structure& END_LINE();
+constexpr int kListingPageLength = 55;
+
+// The indices of the named guide fields in its layout, for the ordered scans of the listings.
+std::vector<int> fields_named(std::initializer_list<const char*> names);
 
 // What makes a listing the full or the zone listing.
 struct GuideListing {

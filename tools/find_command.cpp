@@ -4,7 +4,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 
 #include "runtime/core/cp850.h"
@@ -14,6 +13,7 @@
 #include "tools/closed_output.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
+#include "tools/json_text.h"
 #include "tools/options.h"
 #include "tools/record_csv.h"
 #include "tools/terminal_output.h"
@@ -48,25 +48,6 @@ constexpr int kExitNoneFound = 1;
 constexpr int kExitTrouble = 2;
 
 enum class Format { Text, Csv, Json };
-
-// A JSON string of UTF-8 text.
-std::string json_string(std::string_view utf8) {
-    std::string out = "\"";
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (rt::is_control(c)) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 // The CSV text of a field (texts trimmed UTF-8, numbers in decimal, dates YYYY-MM-DD or empty).
 std::string field_text(const rt::FieldDesc& f, const char* record) {

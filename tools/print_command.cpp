@@ -1,20 +1,16 @@
 // print: either listing of the guide to standard output or a file, through the same report
 // engine and listing sequence as the program's print menu: as the printer's bytes, or as the
 // pages they make, in text or PDF.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <utility>
 
 #include "print/formats/listing_formats.h"
 #include "print/listing.h"
 #include "runtime/core/cp850.h"
 #include "tools/closed_output.h"
 #include "tools/commands.h"
-#include "tools/data_files.h"
+#include "tools/listing_output.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -38,28 +34,6 @@ constexpr std::string_view kHelp =
 constexpr std::array kSpecs = {OptionSpec{"dir", true}, OptionSpec{"zone", true},
                                OptionSpec{"output", true}, OptionSpec{"format", true},
                                OptionSpec{"paper", true}};
-
-// Opens GRADIO and FECHA in `dir`; on failure reports it and closes what was opened.
-bool open_files(std::string_view cmd, const std::filesystem::path& dir) {
-    const std::pair<rt::IndexedFile*, const rt::FileLayout*> files[] = {{&GRADIO, &gradio_layout()},
-                                                                        {&FECHA, &fecha_layout()}};
-    for (const auto& [file, layout] : files) {
-        file->set_directory(dir);
-        file->open();
-        if (file->error_number() != 0) {
-            // Which file and what is wrong with it: the detail says, as the other commands do.
-            std::string m =
-                describe(*layout, {file->error_number(), file->error_text(), file->error_detail()});
-            if (file->error_number() == rt::err::kRebuildKeys)
-                m += " (run 'guiaradio-data rebuild')";
-            report(cmd, m);
-            GRADIO.close();
-            FECHA.close();
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -102,39 +76,18 @@ int print_command(std::span<const std::string> args) {
                                "--format raw to send the bytes anyway");
     }
 
-    const std::filesystem::path dir = opts->get("dir", ".");
-    if (!guide_folder(cmd, dir, Needs::Guide) || !open_files(cmd, dir)) return kExitDataProblem;
-
-    int fd = STDOUT_FILENO;
-    std::string name = "standard output";
-    if (opts->has("output")) {
-        name = opts->get("output");
-        if (refuse_guide_file(cmd, dir, name)) {
-            GRADIO.close();
-            FECHA.close();
-            return kExitDataProblem;
-        }
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            report(cmd, "cannot create '" + name + "': " + std::strerror(errno));
-            GRADIO.close();
-            FECHA.close();
-            return kExitDataProblem;
-        }
-    }
+    const std::string output_path = opts->get("output", "");
+    ListingOutput output(cmd, opts->get("dir", "."), opts->has("output") ? &output_path : nullptr);
+    if (output.fd() < 0) return kExitDataProblem;
+    const int fd = output.fd();
     ZONA_IMP = zone;
     bool ok = print_formats::print_guide_as(
-        opts->has("zone") ? zone_listing() : full_listing(), format, fd, name,
+        opts->has("zone") ? zone_listing() : full_listing(), format, fd, output.name(),
         [&](std::string_view message) {
             end_if_reader_gone(fd);  // a pipe or FIFO whose reader left: a quiet end
             report(cmd, message);
         });
-    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
-        report(cmd, name + ": " + std::strerror(errno));
-        ok = false;
-    }
-    GRADIO.close();
-    FECHA.close();
+    ok = output.close() && ok;
     return ok ? kExitOk : kExitDataProblem;
 }
 

@@ -17,15 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::int64_t operators() {
-    const char* s = std::getenv("GUIARADIO_BENCH_OPERATORS");
-    return s && *s ? std::atoll(s) : 100000;
-}
-
 double g_raw_s = 0;
 
 double print_once(const std::string& format) {
-    static const fs::path dir = bench_print::guide_on_disk(operators());
+    static const fs::path dir = bench_print::guide_on_disk(bench_print::operators());
     const std::string out =
         (fs::temp_directory_path() / ("guiaradio-bench-format." + format)).string();
     const auto t0 = std::chrono::steady_clock::now();
@@ -46,7 +41,7 @@ void BM_Print(benchmark::State& state, const std::string& format) {
     const double mean = total / static_cast<double>(state.iterations());
     if (format == "raw" && g_raw_s == 0) g_raw_s = mean;
     if (g_raw_s > 0) state.counters["ratio"] = mean / g_raw_s;
-    state.counters["operators"] = static_cast<double>(operators());
+    state.counters["operators"] = static_cast<double>(bench_print::operators());
 }
 
 }  // namespace

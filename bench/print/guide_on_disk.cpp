@@ -89,4 +89,9 @@ std::filesystem::path guide_on_disk(std::int64_t operators) {
     return dir;
 }
 
+std::int64_t operators() {
+    const char* s = std::getenv("GUIARADIO_BENCH_OPERATORS");
+    return s && *s ? std::atoll(s) : 100000;
+}
+
 }  // namespace bench_print

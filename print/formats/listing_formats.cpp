@@ -48,6 +48,12 @@ std::optional<Format> format_named(std::string_view name) {
 
 bool print_guide_as(const GuideListing& listing, const FormatOptions& options, int fd,
                     const std::string& name, const std::function<void(std::string_view)>& report) {
+    return print_as([&](rt::Printer& printer) { return print_guide(listing, printer, nullptr); },
+                    options, fd, name, report);
+}
+
+bool print_as(const ListingRun& run, const FormatOptions& options, int fd, const std::string& name,
+              const std::function<void(std::string_view)>& report) {
     bool output_failed = false;
     rt::Printer output(fd, name, [&](std::string_view reason) {
         report(name + ": " + std::string(reason));
@@ -56,7 +62,7 @@ bool print_guide_as(const GuideListing& listing, const FormatOptions& options, i
     });
 
     if (options.format == Format::Raw) {
-        const std::string read_error = print_guide(listing, output, nullptr);
+        const std::string read_error = run(output);
         if (!read_error.empty()) report(read_error);
         const bool closed = output.close();
         return read_error.empty() && closed && !output.abandoned() && !output_failed;
@@ -95,7 +101,7 @@ bool print_guide_as(const GuideListing& listing, const FormatOptions& options, i
             report("the pages: " + std::string(reason));
             return false;
         });
-        read_error = print_guide(listing, pipe, nullptr);
+        read_error = run(pipe);
         listed = pipe.close() && !pipe.abandoned();
     }
     ::close(fds[1]);

@@ -26,6 +26,16 @@ struct FormatOptions {
     Paper paper = Paper::A4;  // PDF only
 };
 
+// What prints a listing on a printer device: returns "<file name>: <error text>" of a read that
+// failed, or an empty text (as print_guide).
+using ListingRun = std::function<std::string(rt::Printer&)>;
+
+// Prints what `run` prints in `options`' format to the descriptor `fd` (not closed), called
+// `name` in messages. Every problem goes to `report` as one line; true when all was printed and
+// written.
+bool print_as(const ListingRun& run, const FormatOptions& options, int fd, const std::string& name,
+              const std::function<void(std::string_view)>& report);
+
 // Prints `listing` from the open GRADIO and FECHA files to the descriptor `fd` (not closed),
 // called `name` in messages. Every problem goes to `report` as one line; true when the whole
 // guide was printed and written.

@@ -64,6 +64,8 @@ TEST_F(ClosedPipe, EveryOutputEndsQuietlyAsBySigpipe) {
         {"export --guide /dev/stdout", "LIC,C,CL,VENCI,SENAL"},
         {"print --format raw", ""},
         {"print --format text", ""},
+        {"list expired --date 2099-12-31", ""},
+        {"list expired --date 2099-12-31 --format json", "["},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
