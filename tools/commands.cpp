@@ -21,6 +21,7 @@ constexpr std::array kCommands = {
     Command{"demo", "create a fictional guide for trying the program", demo_command, demo_options},
     Command{"find", "list the operators whose text holds every word", find_command, find_options},
     Command{"print", "print either listing to stdout or a file", print_command, print_options},
+    Command{"labels", "print QSL address labels as a PDF", labels_command, labels_options},
 };
 
 void print_help(std::ostream& out) {

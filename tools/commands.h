@@ -28,6 +28,8 @@ int demo_command(std::span<const std::string> args);
 int find_command(std::span<const std::string> args);
 // The listings to stdout or a file; defined in print_command.cpp by the printing layer.
 int print_command(std::span<const std::string> args);
+// QSL address labels as a PDF; defined in labels_command.cpp by the printing layer.
+int labels_command(std::span<const std::string> args);
 
 // The option table of each subcommand, defined beside it.
 std::span<const OptionSpec> import_options();
@@ -37,6 +39,7 @@ std::span<const OptionSpec> rebuild_options();
 std::span<const OptionSpec> demo_options();
 std::span<const OptionSpec> find_options();
 std::span<const OptionSpec> print_options();
+std::span<const OptionSpec> labels_options();
 
 // Every subcommand, in the order the tool's help lists them.
 std::span<const Command> commands();
