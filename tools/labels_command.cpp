@@ -324,18 +324,24 @@ int labels_command(std::span<const std::string> args) {
                 return kExitDataProblem;
             }
         }
+        // cairo hands on its PDF in small pieces: they go out in blocks of 64 KB.
         int write_errno = 0;
+        std::string block;
+        auto flush = [&] {
+            if (write_errno == 0 && !write_all(fd, block)) write_errno = errno == 0 ? EIO : errno;
+            block.clear();
+            return write_errno == 0;
+        };
         labels::LabelPdf pdf(*sheet, start, [&](std::string_view b) {
-            if (write_errno != 0) return false;
-            if (write_all(fd, b)) return true;
-            write_errno = errno == 0 ? EIO : errno;
-            return false;
+            block += b;
+            return block.size() < 65536 || flush();
         });
         bool ok = true;
         label_run(ls, headers, [&](const std::vector<std::string>& lines, const std::string&) {
             if (ok) ok = pdf.add(lines);
         });
         const std::string finished = pdf.finish();
+        flush();
         bool written = ok && finished.empty() && write_errno == 0;
         if (!written) {
             end_if_reader_gone(fd);  // a pipe or FIFO whose reader left: a quiet end

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "print/formats/pdf_font.h"
+#include "runtime/core/cp850.h"
 
 namespace labels {
 namespace {
@@ -23,13 +24,67 @@ void check(cairo_t* cr) {
         throw std::runtime_error(cairo_status_to_string(cairo_status(cr)));
 }
 
-// Unhinted metrics, so that what is measured is what the PDF shows.
+// Unhinted metrics, so that every advance is the font's own and widths grow with the size.
 void unhinted(cairo_t* cr) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
+}
+
+// The glyph and advance of every character a label can hold, measured once.
+GlyphTable glyph_table(cairo_font_face_t* face) {
+    constexpr double kSize = 1000;  // measured large, for exact advances
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    unhinted(cr);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, kSize);
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    auto glyph = [&](const std::string& utf8) {
+        GlyphTable::Glyph g{0, 0};
+        cairo_glyph_t* gs = nullptr;
+        int n = 0;
+        if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(),
+                                             static_cast<int>(utf8.size()), &gs, &n, nullptr,
+                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            n == 1) {
+            cairo_text_extents_t e{};
+            cairo_scaled_font_glyph_extents(scaled, gs, 1, &e);
+            g = {gs[0].index, e.x_advance / kSize};
+        }
+        cairo_glyph_free(gs);
+        return g;
+    };
+    GlyphTable t;
+    for (int b = 0x20; b < 256; ++b) {
+        if (b == 0x7F) continue;
+        std::string u;
+        rt::append_utf8(u, rt::cp850_to_unicode(static_cast<unsigned char>(b)));
+        t.by_byte[static_cast<std::size_t>(b)] = glyph(u);
+    }
+    t.ellipsis = glyph(kEllipsis);
+    const cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
+    return t;
+}
+
+// Calls `each(character, byte length)` for each character of UTF-8 `s`.
+template <typename Each>
+void for_each_char(const std::string& s, Each each) {
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t c = 0;
+        std::size_t n = rt::decode_utf8(s, i, c);
+        if (n == 0) {
+            c = U'?';
+            n = 1;
+        }
+        each(c, n);
+        i += n;
+    }
 }
 
 // The start of `s` without its last character (UTF-8).
@@ -39,15 +94,25 @@ std::string without_last(const std::string& s) {
     return s.substr(0, i == 0 ? 0 : i - 1);
 }
 
+double advance(const GlyphTable& t, const std::string& s) {
+    double w = 0;
+    for_each_char(s, [&](char32_t c, std::size_t) { w += t.of(c).advance; });
+    return w;
+}
+
 }  // namespace
 
+const GlyphTable::Glyph& GlyphTable::of(char32_t c) const {
+    if (c == U'…') return ellipsis;
+    const int b = rt::unicode_to_cp850(c);
+    return b >= 0x20 && b != 0x7F ? by_byte[static_cast<std::size_t>(b)] : by_byte['?'];
+}
+
 LabelFitter::LabelFitter(const Sheet& sheet) {
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cr_ = cairo_create(surface_);
-    check(cr_);
-    unhinted(cr_);
     bold_ = print_formats::font_face(kFamily, true);
     regular_ = print_formats::font_face(kFamily);
+    bold_glyphs_ = glyph_table(bold_);
+    glyphs_ = glyph_table(regular_);
     // A label too low for the usual sizes gets them all scaled down alike.
     const double block = kLineHeight * (kFirstSize + (kLines - 1) * kSize);
     const double scale = std::min(1.0, (sheet.label_height - 2 * kPadY) / block);
@@ -60,8 +125,6 @@ LabelFitter::LabelFitter(const Sheet& sheet) {
 }
 
 LabelFitter::~LabelFitter() {
-    if (cr_) cairo_destroy(cr_);
-    if (surface_) cairo_surface_destroy(surface_);
     if (bold_) cairo_font_face_destroy(bold_);
     if (regular_) cairo_font_face_destroy(regular_);
 }
@@ -70,34 +133,26 @@ double LabelFitter::slot_top(std::size_t i) const {
     return top_ + kLineHeight * (i == 0 ? 0 : first_size_ + static_cast<double>(i - 1) * size_);
 }
 
-double LabelFitter::width(cairo_font_face_t* face, double size, const std::string& text) {
-    cairo_set_font_face(cr_, face);
-    cairo_set_font_size(cr_, size);
-    cairo_text_extents_t e{};
-    cairo_text_extents(cr_, text.c_str(), &e);
-    // The advance, or the ink where a glyph reaches past it.
-    return std::max(e.x_advance, e.x_bearing + e.width);
-}
-
 std::vector<FittedLine> LabelFitter::fit(const std::vector<std::string>& lines) {
     std::vector<FittedLine> out;
     for (std::size_t i = 0; i < lines.size() && i < kLines; ++i) {
         const double nominal_size = nominal(i);
         const std::string& text = lines[i];
-        // Widths grow with the size in proportion (the metrics are unhinted).
-        const double w = width(face(i), nominal_size, text);
-        if (w <= room_) {
+        const GlyphTable& t = glyphs(i);
+        // A line's width at one point; at any size, in proportion (the metrics are unhinted).
+        const double w = advance(t, text);
+        if (w * nominal_size <= room_) {
             out.push_back({text, nominal_size, false});
             continue;
         }
-        const double shrunk = std::floor(nominal_size * room_ / w * 10) / 10;
+        const double shrunk = std::floor(room_ / w * 10) / 10;
         const double min_size = std::min(min_size_, nominal_size);
-        if (shrunk >= min_size && width(face(i), shrunk, text) <= room_) {
+        if (shrunk >= min_size) {
             out.push_back({text, shrunk, false});
             continue;
         }
         std::string cut = without_last(text);
-        while (!cut.empty() && width(face(i), min_size, cut + kEllipsis) > room_)
+        while (!cut.empty() && advance(t, cut + kEllipsis) * min_size > room_)
             cut = without_last(cut);
         out.push_back({cut + kEllipsis, min_size, true});
     }
@@ -127,30 +182,61 @@ LabelPdf::~LabelPdf() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
+LabelPdf::Run& LabelPdf::run_for(std::size_t line, double size) {
+    const std::size_t font = line == 0 ? 0 : 1;
+    for (Run& r : runs_)
+        if ((r.line == 0 ? 0 : 1) == font && r.size == size) return r;
+    runs_.push_back(Run{line, size, {}, {}, {}});
+    return runs_.back();
+}
+
+// Each font and size of the page is one run of glyphs, with its text beside it so that the
+// PDF's text can be searched and copied: far fewer drawing operations than one per line.
+void LabelPdf::end_page() {
+    for (Run& r : runs_) {
+        if (r.glyphs.empty()) continue;
+        cairo_set_font_face(cr_, fitter_.face(r.line));
+        cairo_set_font_size(cr_, r.size);
+        cairo_show_text_glyphs(cr_, r.text.data(), static_cast<int>(r.text.size()), r.glyphs.data(),
+                               static_cast<int>(r.glyphs.size()), r.clusters.data(),
+                               static_cast<int>(r.clusters.size()), cairo_text_cluster_flags_t{});
+        r.glyphs.clear();
+        r.clusters.clear();
+        r.text.clear();
+    }
+    cairo_show_page(cr_);
+    ++pages_;
+}
+
 bool LabelPdf::add(const std::vector<std::string>& lines) {
     if (position_ >= sheet_.per_sheet()) {
-        cairo_show_page(cr_);
-        ++pages_;
+        end_page();
         position_ = 0;
     }
     const Rect r = sheet_.label(position_++);
     const std::vector<FittedLine> fitted = fitter_.fit(lines);
     for (std::size_t i = 0; i < fitted.size(); ++i) {
         if (fitted[i].text.empty()) continue;
-        cairo_set_font_face(cr_, fitter_.face(i));
-        cairo_set_font_size(cr_, fitted[i].size);
-        cairo_move_to(cr_, r.x + fitter_.padding(),
-                      r.y + fitter_.slot_top(i) + LabelFitter::kBaseline * fitter_.nominal(i));
-        cairo_show_text(cr_, fitted[i].text.c_str());
+        Run& run = run_for(i, fitted[i].size);
+        const GlyphTable& t = fitter_.glyphs(i);
+        double x = r.x + fitter_.padding();
+        const double y = r.y + fitter_.slot_top(i) + LabelFitter::kBaseline * fitter_.nominal(i);
+        const std::string& text = fitted[i].text;
+        std::size_t at = 0;
+        for_each_char(text, [&](char32_t c, std::size_t n) {
+            const GlyphTable::Glyph& g = t.of(c);
+            run.glyphs.push_back(cairo_glyph_t{g.index, x, y});
+            run.clusters.push_back(cairo_text_cluster_t{static_cast<int>(n), 1});
+            run.text.append(text, at, n);
+            at += n;
+            x += g.advance * fitted[i].size;
+        });
     }
     return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
 }
 
 std::string LabelPdf::finish() {
-    if (position_ > 0) {
-        cairo_show_page(cr_);
-        ++pages_;
-    }
+    if (position_ > 0) end_page();
     cairo_surface_finish(surface_);
     const cairo_status_t s = cairo_surface_status(surface_);
     return s == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(s);

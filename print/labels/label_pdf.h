@@ -7,7 +7,7 @@
 
 #include <cairo.h>
 
-#include <memory>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,19 @@ struct FittedLine {
     std::string text;  // the line, or its cut start and "…"
     double size;       // points
     bool cut;
+};
+
+// One font's glyph and advance (at one point) for each character a label can hold: every
+// character of code page 850 and the ellipsis.
+struct GlyphTable {
+    struct Glyph {
+        unsigned long index;
+        double advance;
+    };
+    std::array<Glyph, 256> by_byte{};  // by code page 850 byte
+    Glyph ellipsis{};
+    // The glyph of a character; a character the guide cannot hold shows as '?'.
+    const Glyph& of(char32_t c) const;
 };
 
 // The type sizes of a sheet's labels and the fitting of lines into them; throws
@@ -42,18 +55,16 @@ class LabelFitter {
     double nominal(std::size_t i) const { return i == 0 ? first_size_ : size_; }
     double padding() const { return pad_x_; }
     cairo_font_face_t* face(std::size_t i) const { return i == 0 ? bold_ : regular_; }
+    const GlyphTable& glyphs(std::size_t i) const { return i == 0 ? bold_glyphs_ : glyphs_; }
 
     static constexpr std::size_t kLines = 4;
     static constexpr double kLineHeight = 1.25;  // of the nominal size
     static constexpr double kBaseline = 0.97;    // of the nominal size, below the slot's top
 
   private:
-    double width(cairo_font_face_t* face, double size, const std::string& text);
-
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
     cairo_font_face_t* bold_ = nullptr;
     cairo_font_face_t* regular_ = nullptr;
+    GlyphTable bold_glyphs_, glyphs_;
     double first_size_ = 0, size_ = 0, min_size_ = 0, pad_x_ = 0, top_ = 0, room_ = 0;
 };
 
@@ -72,11 +83,23 @@ class LabelPdf {
     int pages() const { return pages_; }
 
   private:
+    // The glyphs of one font and size on the page, drawn as one run when the page ends.
+    struct Run {
+        std::size_t line;  // which line's font (0: the bold one)
+        double size;
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        std::string text;
+    };
+    Run& run_for(std::size_t line, double size);
+    void end_page();
+
     Sheet sheet_;
     print_formats::Output out_;
     LabelFitter fitter_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
+    std::vector<Run> runs_;
     int position_ = 0, pages_ = 0;
 };
 

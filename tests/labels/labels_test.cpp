@@ -243,6 +243,16 @@ TEST_F(Labels, UsageAndDataErrors) {
     }
 }
 
+TEST_F(Labels, AFullDiskIsAFailedWrite) {
+    files_ = std::make_unique<GuideFiles>(guide_of(direct_operators(30)), 73046, false);
+    const ToolRun r =
+        run_tool({"labels", "--dir", files_->dir().string(), "--output", "/dev/full"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write to /dev/full: No space left on device"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("labels on"), std::string::npos) << r.err;
+}
+
 TEST_F(Labels, CallsFromAFile) {
     const std::vector<Op> ops = direct_operators(5);
     files_ = std::make_unique<GuideFiles>(guide_of(ops), 73046, false);

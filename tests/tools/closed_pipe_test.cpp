@@ -64,6 +64,7 @@ TEST_F(ClosedPipe, EveryOutputEndsQuietlyAsBySigpipe) {
         {"export --guide /dev/stdout", "LIC,C,CL,VENCI,SENAL"},
         {"print --format raw", ""},
         {"print --format text", ""},
+        {"labels", "%PDF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
