@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -162,6 +163,9 @@ bool read_operators(std::string_view cmd, const std::filesystem::path& dir, cons
         } while (page.size() == 500);
         return true;
     }
+    // The whole guide: room for every operator at once, not grown by doubling.
+    if (!sel.zone && !sel.club && !sel.calls)
+        out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, file.record_count())));
     file.scan_start(GRA_KEY_SENAL, false, label_fields());
     while (file.scan_next()) take();
     if (file.error_number() != rt::err::kRecordNotAvailable) return failed();

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "runtime/core/cp850.h"
 #include "tests/labels/label_words.h"
 #include "tests/listings/guide_fixture.h"
+#include "tools/commands.h"
 
 namespace labels_test {
 namespace {
@@ -251,6 +254,31 @@ TEST_F(Labels, AFullDiskIsAFailedWrite) {
     EXPECT_NE(r.err.find("cannot write to /dev/full: No space left on device"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("labels on"), std::string::npos) << r.err;
+}
+
+// --find selects the operators find lists, on the demo guide with its search index.
+TEST_F(Labels, FindSelectsWhatFindLists) {
+    rt::TempDir dir;
+    ASSERT_EQ(run_tool({"demo", "--dir", dir.path().string(), "--operators", "400"}).code, 0);
+    const std::string pdf = (dir.path() / "found.pdf").string();
+    const ToolRun r = run_tool({"labels", "--dir", dir.path().string(), "--find", "nunez",
+                                "--order", "call", "--output", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ostringstream listed;
+    auto* old = std::cout.rdbuf(listed.rdbuf());
+    const int found =
+        tools::run_tool(std::vector<std::string>{"find", "--dir", dir.path().string(), "nunez"});
+    std::cout.rdbuf(old);
+    ASSERT_EQ(found, 0);
+    std::vector<std::string> calls;
+    std::istringstream lines(listed.str());
+    for (std::string line; std::getline(lines, line);)
+        calls.push_back(line.substr(0, line.find(' ')));
+    ASSERT_GT(calls.size(), 3u);
+    std::vector<std::string> got;
+    for (const std::string& t : label_texts(pdf_words(pdf), sheet("l7159")))
+        got.push_back(t.substr(0, t.find(" | ")));
+    EXPECT_EQ(got, calls);
 }
 
 TEST_F(Labels, CallsFromAFile) {
