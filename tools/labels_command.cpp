@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "data/search_fold.h"
 #include "print/labels/label_order.h"
@@ -300,6 +301,8 @@ int labels_command(std::span<const std::string> args) {
     labels::sort_labels(ls, order);
     const bool headers = order == labels::Order::Route;
 
+    int fd = STDOUT_FILENO;
+    std::string name = "standard output";
     try {
         if (opts->has("strict")) {
             labels::LabelFitter fitter(*sheet);
@@ -317,8 +320,6 @@ int labels_command(std::span<const std::string> args) {
             }
         }
 
-        int fd = STDOUT_FILENO;
-        std::string name = "standard output";
         if (opts->has("output")) {
             name = opts->get("output");
             if (refuse_guide_file(cmd, dir, name)) return kExitDataProblem;
@@ -352,15 +353,19 @@ int labels_command(std::span<const std::string> args) {
             report(cmd, "cannot write to " + name + ": " +
                             (write_errno != 0 ? std::strerror(write_errno) : finished));
         }
-        if (fd != STDOUT_FILENO && ::close(fd) != 0 && written) {
-            report(cmd, name + ": " + std::strerror(errno));
-            written = false;
+        if (fd != STDOUT_FILENO) {
+            const int closed = ::close(std::exchange(fd, STDOUT_FILENO));
+            if (closed != 0 && written) {
+                report(cmd, name + ": " + std::strerror(errno));
+                written = false;
+            }
         }
         if (!written) return kExitDataProblem;
         report(cmd, std::to_string(ls.size()) + " labels on " + std::to_string(pdf.pages()) +
                         (pdf.pages() == 1 ? " sheet" : " sheets"));
         return kExitOk;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // the fonts cannot be found or used
+        if (fd != STDOUT_FILENO) ::close(fd);
         report(cmd, e.what());
         return kExitDataProblem;
     }
