@@ -23,6 +23,7 @@ constexpr std::array kCommands = {
     Command{"print", "print either listing to stdout or a file", print_command, print_options},
     Command{"list", "list expired or expiring licences, or the bureaus' counts", list_command,
             list_options},
+    Command{"labels", "print QSL address labels as a PDF", labels_command, labels_options},
 };
 
 void print_help(std::ostream& out) {

@@ -30,6 +30,8 @@ int find_command(std::span<const std::string> args);
 int print_command(std::span<const std::string> args);
 // The licence and bureau lists, through the printing layer too (list_command.cpp).
 int list_command(std::span<const std::string> args);
+// QSL address labels as a PDF; defined in labels_command.cpp by the printing layer.
+int labels_command(std::span<const std::string> args);
 
 // The option table of each subcommand, defined beside it.
 std::span<const OptionSpec> import_options();
@@ -40,6 +42,7 @@ std::span<const OptionSpec> demo_options();
 std::span<const OptionSpec> find_options();
 std::span<const OptionSpec> print_options();
 std::span<const OptionSpec> list_options();
+std::span<const OptionSpec> labels_options();
 
 // Every subcommand, in the order the tool's help lists them.
 std::span<const Command> commands();

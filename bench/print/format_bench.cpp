@@ -1,5 +1,6 @@
 // The listing formats through the data tool, as a user runs it: guiaradio-data print of the
-// full listing of a large guide to a file, as raw printer bytes, as text pages and as a PDF.
+// full listing of a large guide to a file, as raw printer bytes, as text pages and as a PDF; and
+// guiaradio-data labels of the same guide, a QSL label for each operator.
 // Each figure reports `ratio`, its time over the raw listing's (measured first in the same run).
 // GUIARADIO_BENCH_OPERATORS sets the guide size (10^5 by default).
 #include <benchmark/benchmark.h>
@@ -19,15 +20,20 @@ namespace fs = std::filesystem;
 
 double g_raw_s = 0;
 
+// "labels" runs the labels command; any other format, print in that format.
 double print_once(const std::string& format) {
     static const fs::path dir = bench_print::guide_on_disk(bench_print::operators());
     const std::string out =
         (fs::temp_directory_path() / ("guiaradio-bench-format." + format)).string();
+    const std::vector<std::string> args =
+        format == "labels"
+            ? std::vector<std::string>{"labels", "--dir", dir.string(), "--output", out}
+            : std::vector<std::string>{"print", "--dir",    dir.string(), "--format",
+                                       format,  "--output", out};
     const auto t0 = std::chrono::steady_clock::now();
-    const int status = tools::run_tool(std::vector<std::string>{
-        "print", "--dir", dir.string(), "--format", format, "--output", out});
+    const int status = tools::run_tool(args);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (status != 0) throw std::runtime_error("print --format " + format + " failed");
+    if (status != 0) throw std::runtime_error(args[0] + " " + format + " failed");
     return s;
 }
 
@@ -48,7 +54,7 @@ void BM_Print(benchmark::State& state, const std::string& format) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (const char* f : {"raw", "text", "pdf"})
+    for (const char* f : {"raw", "text", "pdf", "labels"})
         benchmark::RegisterBenchmark((std::string("Print/") + f).c_str(),
                                      [f](benchmark::State& s) { BM_Print(s, f); })
             ->UseManualTime()

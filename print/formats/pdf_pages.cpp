@@ -4,19 +4,17 @@
 // positions, with the UTF-8 text beside it so that the PDF's text can be searched and copied.
 #include "print/formats/pdf_pages.h"
 
-#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
+#include "print/formats/pdf_font.h"
 #include "runtime/core/cp850.h"
 
 namespace print_formats {
@@ -26,41 +24,11 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr double kMargin = 18.0;  // points (a quarter of an inch) on every side
 
-struct Size {
-    double width, height;  // points
-};
-
-Size paper_size(Paper p) {
-    return p == Paper::Letter ? Size{612.0, 792.0} : Size{595.276, 841.890};
-}
-
-// The matched pattern of the font; throws when fontconfig finds only a substitute.
-FcPattern* find_font() {
-    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
-    if (want == nullptr) throw std::runtime_error("cannot ask for the font");
-    FcConfigSubstitute(nullptr, want, FcMatchPattern);
-    FcDefaultSubstitute(want);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, want, &result);
-    FcPatternDestroy(want);
-    FcChar8* family = nullptr;
-    if (match == nullptr || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
-        std::strcmp(reinterpret_cast<const char*>(family), kFontFamily) != 0) {
-        if (match) FcPatternDestroy(match);
-        throw std::runtime_error(std::string("the font ") + kFontFamily +
-                                 " is not installed (Debian package fonts-dejavu-core)");
-    }
-    return match;
-}
-
-cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<Output*>(closure);
-    return (*out)(std::string_view(reinterpret_cast<const char*>(data), length))
-               ? CAIRO_STATUS_SUCCESS
-               : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
+
+PaperSize paper_size(Paper p) {
+    return p == Paper::Letter ? PaperSize{612.0, 792.0} : PaperSize{595.276, 841.890};
+}
 
 std::optional<Paper> paper_named(std::string_view name) {
     std::string n(name);
@@ -107,12 +75,11 @@ struct PdfPages::Impl {
 PdfPages::PdfPages(Paper paper, Output out) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.out = std::move(out);
-    FcPattern* font = find_font();
-    m.face = cairo_ft_font_face_create_for_pattern(font);
-    FcPatternDestroy(font);
+    m.face = font_face(kFontFamily);
 
-    const Size size = paper_size(paper);
-    m.surface = cairo_pdf_surface_create_for_stream(write_to, &m.out, size.width, size.height);
+    const PaperSize size = paper_size(paper);
+    m.surface =
+        cairo_pdf_surface_create_for_stream(write_to_output, &m.out, size.width, size.height);
     m.cr = cairo_create(m.surface);
     if (cairo_status(m.cr) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(cairo_status_to_string(cairo_status(m.cr)));

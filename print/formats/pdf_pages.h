@@ -17,6 +17,11 @@ namespace print_formats {
 
 enum class Paper { A4, Letter };
 
+struct PaperSize {
+    double width, height;  // points
+};
+PaperSize paper_size(Paper p);
+
 // "a4" or "letter" (any case); nothing for another name.
 std::optional<Paper> paper_named(std::string_view name);
 // The paper the system is set up for: PAPERSIZE, else /etc/papersize, else A4.

@@ -66,6 +66,7 @@ TEST_F(ClosedPipe, EveryOutputEndsQuietlyAsBySigpipe) {
         {"print --format text", ""},
         {"list expired --date 2099-12-31", ""},
         {"list expired --date 2099-12-31 --format json", "["},
+        {"labels", "%PDF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

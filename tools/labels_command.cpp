@@ -1,0 +1,374 @@
+// labels: QSL address labels of the guide's operators as a PDF of label sheets, in the bureau's
+// order (by club, with a header label before each club) or by town for the cards that go by
+// post, or in call-sign order.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include "data/search_fold.h"
+#include "print/labels/label_order.h"
+#include "print/labels/label_pdf.h"
+#include "print/labels/label_sheet.h"
+#include "print/labels/qsl_label.h"
+#include "runtime/core/cp850.h"
+#include "runtime/core/text.h"
+#include "runtime/textindex/text_search.h"
+#include "tools/closed_output.h"
+#include "tools/commands.h"
+#include "tools/data_files.h"
+#include "tools/options.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: guiaradio-data labels [--dir D] [--zone Z | --club NAME | --find WORDS | --calls "
+    "FILE]\n"
+    "                             [--route bureau|direct|all] [--order route|call]\n"
+    "                             [--sheet NAME | --sheet WxH:COLSxROWS:TOP,LEFT[,HGAP,VGAP]]\n"
+    "                             [--start N] [--strict] [--output F]\n\n"
+    "Prints a QSL label for each operator of the guide in folder D (default: the current\n"
+    "folder) as a PDF of label sheets: the call sign, the name, then \"VIA BURÓ\" and the radio\n"
+    "club for an operator with a club, else the address his cards go to directly (street and\n"
+    "commune when his QSL field is S, else box and city). The PDF goes to standard output, or to\n"
+    "file F (created or replaced); never to a terminal.\n"
+    "  --zone Z          only the operators of zone Z\n"
+    "  --club NAME       only the members of radio club NAME (case and accents do not count)\n"
+    "  --find WORDS      only the operators whose text holds every word, as find finds them\n"
+    "  --calls FILE      only the call signs listed in FILE, one a line ('#' starts a comment)\n"
+    "  --route R         bureau: members of a club; direct: the others; all (the default)\n"
+    "  --order O         route (the default): bureau labels by club, zone and suffix, each club\n"
+    "                    after a header label with its number of labels, then direct labels by\n"
+    "                    commune or city and call sign; call: call-sign order, no headers\n"
+    "  --sheet S         l7159 (the default: A4, 3x8, 63.5x33.9 mm), l7160 (A4, 3x7,\n"
+    "                    63.5x38.1 mm), 3664 (A4, 3x8, 70x33.8 mm), 5160 (US Letter, 3x10,\n"
+    "                    2 5/8x1 in), or a custom A4 sheet: label size, grid, then the top and\n"
+    "                    left margins and the gaps between labels, in mm "
+    "(63.5x38.1:3x7:15.15,7.21,2.54,0)\n"
+    "  --start N         the first label at position N of the first sheet (a half-used sheet)\n"
+    "  --strict          a line that would be cut to fit its label is an error naming the\n"
+    "                    operator, and nothing is printed\n"
+    "Operators no card can reach (no club and a blank address) are left out and named on\n"
+    "standard error.\n"
+    "Exit status: 0 printed, 1 no label to print, a line cut under --strict, the files could not\n"
+    "be read or the output could not be written, 2 usage error.\n";
+
+constexpr std::array kSpecs = {
+    OptionSpec{"dir", true},     OptionSpec{"zone", true},   OptionSpec{"club", true},
+    OptionSpec{"find", true},    OptionSpec{"calls", true},  OptionSpec{"route", true},
+    OptionSpec{"order", true},   OptionSpec{"sheet", true},  OptionSpec{"start", true},
+    OptionSpec{"strict", false}, OptionSpec{"output", true},
+};
+
+enum class Routes { All, Bureau, Direct };
+
+// Which operators the command labels; nothing set: all of them.
+struct Selection {
+    std::optional<std::string> zone;                // code page 850
+    std::optional<std::string> club;                // folded
+    std::optional<std::vector<std::string>> words;  // code page 850
+    std::optional<std::set<std::string>> calls;     // folded
+};
+
+const std::vector<int>& label_fields() {
+    static const std::vector<int> fields = [] {
+        std::vector<int> v;
+        const auto& all = gradio_layout().fields;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (const char* name : {"SENAL", "SUFIJO", "ZONA", "NOMBRES", "CALLE", "POBLACION",
+                                     "RADIOCLUB", "DR", "CASILLA", "CIUDAD"})
+                if (all[i].name == name) v.push_back(static_cast<int>(i));
+        return v;
+    }();
+    return fields;
+}
+
+// The call signs of FILE; false with `error` set when it cannot be read.
+bool read_calls(const std::string& path, std::set<std::string>& calls, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        const std::string cp850 = rt::cp850_from_utf8(line);
+        for (const std::string& w : rt::split_words(cp850)) calls.insert(fold_search_text(w));
+    }
+    if (in.bad()) {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+bool selected(const GradioRecord& r, const Selection& s) {
+    if (s.zone && r.ZONA.view() != *s.zone) return false;
+    if (s.club && fold_search_text(rt::trim(r.RADIOCLUB.view())) != *s.club) return false;
+    if (s.calls && !s.calls->contains(fold_search_text(rt::trim(r.SENAL.view())))) return false;
+    return true;
+}
+
+bool wanted(const labels::QslLabel& l, Routes routes) {
+    if (l.route == labels::Route::None) return false;
+    return routes == Routes::All ||
+           (routes == Routes::Bureau) == (l.route == labels::Route::Bureau);
+}
+
+// Reads the selected operators of the guide in `dir` into `out` (and the ones no card can
+// reach into `unreachable`); false when the guide could not be read, reported.
+bool read_operators(std::string_view cmd, const std::filesystem::path& dir, const Selection& sel,
+                    Routes routes, std::vector<labels::QslLabel>& out,
+                    std::vector<std::string>& unreachable) {
+    const rt::FileLayout& layout = gradio_layout();
+    GradioRecord record;
+
+    rt::IndexedFile file(layout, &record);
+    file.set_directory(dir);
+    file.open();
+    auto failed = [&] {
+        report(cmd,
+               describe(layout, {file.error_number(), file.error_text(), file.error_detail()}));
+        if (file.error_number() == rt::err::kRebuildKeys ||
+            file.error_number() == rt::err::kInvalidKeyFile)
+            report(cmd, "run 'guiaradio-data rebuild' first");
+        return false;
+    };
+    if (file.error_number() != 0) return failed();
+    auto take = [&] {
+        if (!selected(record, sel)) return;
+        labels::QslLabel l = labels::qsl_label(record);
+        if (l.route == labels::Route::None) unreachable.push_back(l.call);
+        if (wanted(l, routes)) out.push_back(std::move(l));
+    };
+    if (sel.words) {
+        rt::TextSearch search(file);
+        search.set_words(*sel.words);
+        std::vector<rt::SearchPlace> page;
+        do {
+            page = search.after(page.empty() ? nullptr : &page.back(), 500);
+            if (file.error_number() != 0) return failed();
+            for (const rt::SearchPlace& p : page) {
+                file.get(p.pos);
+                if (file.error_number() != 0) return failed();
+                take();
+            }
+        } while (page.size() == 500);
+        return true;
+    }
+    // The whole guide: room for every operator at once, not grown by doubling.
+    if (!sel.zone && !sel.club && !sel.calls)
+        out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, file.record_count())));
+    file.scan_start(GRA_KEY_SENAL, false, label_fields());
+    while (file.scan_next()) take();
+    if (file.error_number() != rt::err::kRecordNotAvailable) return failed();
+    return true;
+}
+
+// The labels to draw in their order: each one's lines, with the club headers in bureau order.
+// `owner` says whose label each is (empty for a header).
+void label_run(
+    const std::vector<labels::QslLabel>& ls, bool headers,
+    const std::function<void(const std::vector<std::string>&, const std::string&)>& draw) {
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+        if (headers && ls[i].route == labels::Route::Bureau &&
+            (i == 0 || ls[i - 1].route != labels::Route::Bureau ||
+             ls[i - 1].club_key != ls[i].club_key)) {
+            int n = 0;
+            for (std::size_t j = i; j < ls.size() && ls[j].route == labels::Route::Bureau &&
+                                    ls[j].club_key == ls[i].club_key;
+                 ++j)
+                ++n;
+            draw(labels::club_header_lines(ls[i].club, n), {});
+        }
+        draw(labels::label_lines(ls[i]), ls[i].call);
+    }
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> labels_options() {
+    return kSpecs;
+}
+
+int labels_command(std::span<const std::string> args) {
+    constexpr std::string_view cmd = "labels";
+    int exit_code = kExitOk;
+    const auto opts = command_options(cmd, args, kSpecs, kHelp, exit_code);
+    if (!opts) return exit_code;
+
+    Selection sel;
+    int selections = 0;
+    for (const char* name : {"zone", "club", "find", "calls"}) selections += opts->has(name);
+    if (selections > 1) return usage_error(cmd, "give one of --zone, --club, --find and --calls");
+    std::string bytes;
+    if (opts->has("zone")) {
+        if (!rt::try_cp850_from_utf8(opts->get("zone"), bytes) || bytes.size() > 1)
+            return usage_error(cmd, "--zone takes one character");
+        sel.zone = bytes.empty() ? std::string(" ") : bytes;
+    }
+    if (opts->has("club")) {
+        if (!rt::try_cp850_from_utf8(opts->get("club"), bytes))
+            return usage_error(cmd, "--club: no radio club has that name");
+        sel.club = fold_search_text(rt::trim(bytes));
+    }
+    if (opts->has("find")) {
+        if (!rt::try_cp850_from_utf8(opts->get("find"), bytes))
+            return usage_error(cmd, "--find: '" + opts->get("find") + "' is not text of the guide");
+        sel.words = rt::split_words(bytes);
+        if (sel.words->empty()) return usage_error(cmd, "--find: no word to find");
+    }
+    Routes routes = Routes::All;
+    if (opts->has("route")) {
+        const std::string r = opts->get("route");
+        if (r == "bureau")
+            routes = Routes::Bureau;
+        else if (r == "direct")
+            routes = Routes::Direct;
+        else if (r != "all")
+            return usage_error(cmd, "--route takes bureau, direct or all");
+    }
+    labels::Order order = labels::Order::Route;
+    if (opts->has("order")) {
+        const std::string o = opts->get("order");
+        if (o == "call")
+            order = labels::Order::Call;
+        else if (o != "route")
+            return usage_error(cmd, "--order takes route or call");
+    }
+    std::string error;
+    const auto sheet = labels::sheet_named(opts->get("sheet", "l7159"), error);
+    if (!sheet) return usage_error(cmd, error);
+    int start = 1;
+    if (opts->has("start")) {
+        const std::string v = opts->get("start");
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), start);
+        if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || start < 1 ||
+            start > sheet->per_sheet())
+            return usage_error(cmd, "--start: '" + v + "' is not a position from 1 to " +
+                                        std::to_string(sheet->per_sheet()) + " of the sheet");
+    }
+    if (!opts->has("output") && ::isatty(STDOUT_FILENO))
+        return usage_error(cmd, "a PDF cannot go to a terminal: give --output F.pdf");
+    if (opts->has("calls")) {
+        sel.calls.emplace();
+        if (!read_calls(opts->get("calls"), *sel.calls, error)) {
+            report(cmd, error);
+            return kExitDataProblem;
+        }
+    }
+
+    const std::filesystem::path dir = opts->get("dir", ".");
+    if (!guide_folder(cmd, dir, Needs::Guide)) return kExitDataProblem;
+    std::vector<labels::QslLabel> ls;
+    std::vector<std::string> unreachable;
+    if (!read_operators(cmd, dir, sel, routes, ls, unreachable)) return kExitDataProblem;
+    for (const std::string& call : unreachable)
+        report(cmd, call + ": left out, no club and a blank address");
+    if (!unreachable.empty())
+        report(cmd,
+               std::to_string(unreachable.size()) + " operators left out: no card can reach them");
+    if (sel.calls) {
+        std::set<std::string> found;
+        for (const labels::QslLabel& l : ls) found.insert(l.call_key);
+        for (const std::string& call : unreachable)
+            found.insert(fold_search_text(rt::cp850_from_utf8(call)));
+        for (const std::string& call : *sel.calls)
+            if (!found.contains(call)) report(cmd, call + ": not in the guide");
+    }
+    if (ls.empty()) {
+        report(cmd, "no label to print");
+        return kExitDataProblem;
+    }
+    labels::sort_labels(ls, order);
+    const bool headers = order == labels::Order::Route;
+
+    int fd = STDOUT_FILENO;
+    std::string name = "standard output";
+    try {
+        if (opts->has("strict")) {
+            labels::LabelFitter fitter(*sheet);
+            int cut = 0;
+            label_run(ls, headers,
+                      [&](const std::vector<std::string>& lines, const std::string& who) {
+                          if (!fitter.cuts(lines)) return;
+                          ++cut;
+                          report(cmd, (who.empty() ? "the header of " + lines[0] : who) +
+                                          ": a line does not fit its label");
+                      });
+            if (cut > 0) {
+                report(cmd, std::to_string(cut) + " labels would be cut; nothing printed");
+                return kExitDataProblem;
+            }
+        }
+
+        if (opts->has("output")) {
+            name = opts->get("output");
+            if (refuse_guide_file(cmd, dir, name)) return kExitDataProblem;
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                report(cmd, "cannot create '" + name + "': " + std::strerror(errno));
+                return kExitDataProblem;
+            }
+        }
+        // cairo hands on its PDF in small pieces: they go out in blocks of 64 KB.
+        int write_errno = 0;
+        std::string block;
+        auto flush = [&] {
+            if (write_errno == 0 && !write_all(fd, block)) write_errno = errno == 0 ? EIO : errno;
+            block.clear();
+            return write_errno == 0;
+        };
+        labels::LabelPdf pdf(*sheet, start, [&](std::string_view b) {
+            block += b;
+            return block.size() < 65536 || flush();
+        });
+        bool ok = true;
+        label_run(ls, headers, [&](const std::vector<std::string>& lines, const std::string&) {
+            if (ok) ok = pdf.add(lines);
+        });
+        const std::string finished = pdf.finish();
+        flush();
+        bool written = ok && finished.empty() && write_errno == 0;
+        if (!written) {
+            end_if_reader_gone(fd);  // a pipe or FIFO whose reader left: a quiet end
+            report(cmd, "cannot write to " + name + ": " +
+                            (write_errno != 0 ? std::strerror(write_errno) : finished));
+        }
+        if (fd != STDOUT_FILENO) {
+            const int closed = ::close(std::exchange(fd, STDOUT_FILENO));
+            if (closed != 0 && written) {
+                report(cmd, name + ": " + std::strerror(errno));
+                written = false;
+            }
+        }
+        if (!written) return kExitDataProblem;
+        report(cmd, std::to_string(ls.size()) + " labels on " + std::to_string(pdf.pages()) +
+                        (pdf.pages() == 1 ? " sheet" : " sheets"));
+        return kExitOk;
+    } catch (const std::exception& e) {  // the fonts cannot be found or used
+        if (fd != STDOUT_FILENO) ::close(fd);
+        report(cmd, e.what());
+        return kExitDataProblem;
+    }
+}
+
+}  // namespace tools
