@@ -1,7 +1,6 @@
 // labels: QSL address labels of the guide's operators as a PDF of label sheets, in the bureau's
 // order (by club, with a header label before each club) or by town for the cards that go by
 // post, or in call-sign order.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,10 +19,12 @@
 #include "print/labels/qsl_label.h"
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
+#include "runtime/report/printer.h"
 #include "runtime/textindex/text_search.h"
 #include "tools/closed_output.h"
 #include "tools/commands.h"
 #include "tools/data_files.h"
+#include "tools/listing_output.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -193,16 +194,6 @@ void label_run(
     }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::span<const OptionSpec> labels_options() {
@@ -301,8 +292,6 @@ int labels_command(std::span<const std::string> args) {
     labels::sort_labels(ls, order);
     const bool headers = order == labels::Order::Route;
 
-    int fd = STDOUT_FILENO;
-    std::string name = "standard output";
     try {
         if (opts->has("strict")) {
             labels::LabelFitter fitter(*sheet);
@@ -320,52 +309,33 @@ int labels_command(std::span<const std::string> args) {
             }
         }
 
-        if (opts->has("output")) {
-            name = opts->get("output");
-            if (refuse_guide_file(cmd, dir, name)) return kExitDataProblem;
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                report(cmd, "cannot create '" + name + "': " + std::strerror(errno));
-                return kExitDataProblem;
-            }
-        }
-        // cairo hands on its PDF in small pieces: they go out in blocks of 64 KB.
-        int write_errno = 0;
-        std::string block;
-        auto flush = [&] {
-            if (write_errno == 0 && !write_all(fd, block)) write_errno = errno == 0 ? EIO : errno;
-            block.clear();
-            return write_errno == 0;
-        };
-        labels::LabelPdf pdf(*sheet, start, [&](std::string_view b) {
-            block += b;
-            return block.size() < 65536 || flush();
+        const std::string path = opts->get("output");
+        OutputTarget output(cmd, dir, opts->has("output") ? &path : nullptr);
+        if (output.fd() < 0) return kExitDataProblem;
+        // The printer device buffers cairo's small pieces and writes them out whole.
+        bool write_failed = false;
+        rt::Printer device(output.fd(), output.name(), [&](std::string_view reason) {
+            end_if_reader_gone(output.fd());  // a pipe or FIFO whose reader left: a quiet end
+            report(cmd, "cannot write to " + output.name() + ": " + std::string(reason));
+            write_failed = true;
+            return false;
         });
+        labels::LabelPdf pdf(*sheet, start, [&](std::string_view b) { return device.put(b); });
         bool ok = true;
         label_run(ls, headers, [&](const std::vector<std::string>& lines, const std::string&) {
             if (ok) ok = pdf.add(lines);
         });
         const std::string finished = pdf.finish();
-        flush();
-        bool written = ok && finished.empty() && write_errno == 0;
-        if (!written) {
-            end_if_reader_gone(fd);  // a pipe or FIFO whose reader left: a quiet end
-            report(cmd, "cannot write to " + name + ": " +
-                            (write_errno != 0 ? std::strerror(write_errno) : finished));
-        }
-        if (fd != STDOUT_FILENO) {
-            const int closed = ::close(std::exchange(fd, STDOUT_FILENO));
-            if (closed != 0 && written) {
-                report(cmd, name + ": " + std::strerror(errno));
-                written = false;
-            }
-        }
+        const bool flushed = device.close() && !device.abandoned();
+        if (!finished.empty() && !write_failed)
+            report(cmd, "cannot write to " + output.name() + ": " + finished);
+        bool written = ok && finished.empty() && flushed && !write_failed;
+        if (!output.close()) written = false;
         if (!written) return kExitDataProblem;
         report(cmd, std::to_string(ls.size()) + " labels on " + std::to_string(pdf.pages()) +
                         (pdf.pages() == 1 ? " sheet" : " sheets"));
         return kExitOk;
     } catch (const std::exception& e) {  // the fonts cannot be found or used
-        if (fd != STDOUT_FILENO) ::close(fd);
         report(cmd, e.what());
         return kExitDataProblem;
     }

@@ -43,11 +43,9 @@ bool open_listing_files(std::string_view cmd, const std::filesystem::path& dir) 
 
 }  // namespace
 
-ListingOutput::ListingOutput(std::string_view cmd, const std::filesystem::path& dir,
-                             const std::string* path)
-    : cmd_(cmd), fd_(-1) {
-    if (!guide_folder(cmd, dir, Needs::Guide) || !open_listing_files(cmd, dir)) return;
-    files_open_ = true;
+OutputTarget::OutputTarget(std::string_view cmd, const std::filesystem::path& dir,
+                           const std::string* path)
+    : cmd_(cmd) {
     if (!path) {
         fd_ = STDOUT_FILENO;
         return;
@@ -62,17 +60,28 @@ ListingOutput::ListingOutput(std::string_view cmd, const std::filesystem::path& 
     owned_ = true;
 }
 
-ListingOutput::~ListingOutput() {
+OutputTarget::~OutputTarget() {
     if (owned_) ::close(fd_);
-    if (files_open_) close_listing_files();
 }
 
-bool ListingOutput::close() {
+bool OutputTarget::close() {
     if (!owned_) return true;
     owned_ = false;
     if (::close(fd_) == 0) return true;
     report(cmd_, name_ + ": " + std::strerror(errno));
     return false;
+}
+
+ListingOutput::ListingOutput(std::string_view cmd, const std::filesystem::path& dir,
+                             const std::string* path) {
+    if (!guide_folder(cmd, dir, Needs::Guide) || !open_listing_files(cmd, dir)) return;
+    files_open_ = true;
+    target_.emplace(cmd, dir, path);
+}
+
+ListingOutput::~ListingOutput() {
+    target_.reset();
+    if (files_open_) close_listing_files();
 }
 
 }  // namespace tools
