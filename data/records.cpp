@@ -194,6 +194,12 @@ std::string guide_file_at(const std::filesystem::path& target) {
     return rt::own_file_at(GRADIO.directory(), guide_layouts(), target);
 }
 
+QslAddress qsl_address(const GradioRecord& r) {
+    const bool street = r.DR.view() == "S";
+    return {street ? r.CALLE.view() : r.CASILLA.view(),
+            street ? r.POBLACION.view() : r.CIUDAD.view()};
+}
+
 Request REQUEST = request::kDone;
 Text<3> NO_CLUB_TEXT = "???";
 Text<31> EXPIRED_TEXT = "LICENCIA VENCIDA - DEBE RENOVAR";

@@ -103,6 +103,15 @@ const rt::FileLayout& fecha_layout();
 const rt::FileLayout& estadist_layout();
 
 // The shared record buffers.
+// The address an operator's QSL cards go to directly: the street address and commune when the
+// QSL field DR is "S" (upper case), otherwise the post-office box and city. The detail form, the
+// listings and the labels all show it so.
+struct QslAddress {
+    std::string_view line;  // the street address or the post-office box, as stored
+    std::string_view town;  // the commune or the city, as stored
+};
+QslAddress qsl_address(const GradioRecord& r);
+
 extern GradioRecord GRA;
 extern FechaRecord FEC;
 extern EstadistRecord EST;

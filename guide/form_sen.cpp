@@ -20,10 +20,6 @@ constexpr int kSheet = 0x4F;    // white on red
 bool licence_expired() {
     return GRA.VENCI.get() < rt::clock().today();
 }
-bool qsl_direct() {
-    return GRA.DR.view() == "S";
-}
-
 rt::WindowSpec form_window() {
     std::vector<rt::Element> e = {
         rt::area(1, 1, 18, 50, kSheet),
@@ -75,10 +71,9 @@ rt::WindowSpec form_window() {
             [] { return GRA.RADIOCLUB.blank() ? NO_CLUB_TEXT.str() : GRA.RADIOCLUB.str(); },
             kSheet),
         rt::field(
-            13, 13, 36, [] { return qsl_direct() ? GRA.CALLE.str() : GRA.CASILLA.str(); }, kSheet),
+            13, 13, 36, [] { return std::string(qsl_address(GRA).line); }, kSheet),
         rt::field(
-            14, 13, 17, [] { return qsl_direct() ? GRA.POBLACION.str() : GRA.CIUDAD.str(); },
-            kSheet),
+            14, 13, 17, [] { return std::string(qsl_address(GRA).town); }, kSheet),
         rt::field(
             16, 9, 36, [] { return GRA.EMAIL1.str(); }, kSheet),
         rt::field(

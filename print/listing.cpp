@@ -43,9 +43,9 @@ std::vector<int> fields_named(std::initializer_list<const char*> names) {
 }
 
 void choose_qsl_address() {
-    const bool direct = GRA.DR == "S";
-    IMP_DIRECCION = direct ? GRA.CALLE.view() : GRA.CASILLA.view();
-    IMP_COMUNA = direct ? GRA.POBLACION.view() : GRA.CIUDAD.view();
+    const QslAddress a = qsl_address(GRA);
+    IMP_DIRECCION = a.line;
+    IMP_COMUNA = a.town;
 }
 
 namespace {

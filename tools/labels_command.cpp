@@ -17,6 +17,7 @@
 #include "print/labels/label_pdf.h"
 #include "print/labels/label_sheet.h"
 #include "print/labels/qsl_label.h"
+#include "print/listing.h"
 #include "runtime/core/cp850.h"
 #include "runtime/core/text.h"
 #include "runtime/report/printer.h"
@@ -80,15 +81,9 @@ struct Selection {
 };
 
 const std::vector<int>& label_fields() {
-    static const std::vector<int> fields = [] {
-        std::vector<int> v;
-        const auto& all = gradio_layout().fields;
-        for (std::size_t i = 0; i < all.size(); ++i)
-            for (const char* name : {"SENAL", "SUFIJO", "ZONA", "NOMBRES", "CALLE", "POBLACION",
-                                     "RADIOCLUB", "DR", "CASILLA", "CIUDAD"})
-                if (all[i].name == name) v.push_back(static_cast<int>(i));
-        return v;
-    }();
+    static const std::vector<int> fields =
+        fields_named({"SENAL", "SUFIJO", "ZONA", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR",
+                      "CASILLA", "CIUDAD"});
     return fields;
 }
 

@@ -18,12 +18,12 @@ QslLabel qsl_label(const GradioRecord& r) {
     l.call = utf8(r.SENAL.view());
     l.name = utf8(r.NOMBRES.view());
     l.club = utf8(r.RADIOCLUB.view());
-    const bool street = r.DR.view() == "S";
-    l.line1 = utf8(street ? r.CALLE.view() : r.CASILLA.view());
-    l.line2 = utf8(street ? r.POBLACION.view() : r.CIUDAD.view());
+    const QslAddress address = qsl_address(r);
+    l.line1 = utf8(address.line);
+    l.line2 = utf8(address.town);
     l.route = !l.club.empty() ? Route::Bureau : !l.line1.empty() ? Route::Direct : Route::None;
     l.club_key = fold_search_text(rt::trim(r.RADIOCLUB.view()));
-    l.town_key = fold_search_text(rt::trim(street ? r.POBLACION.view() : r.CIUDAD.view()));
+    l.town_key = fold_search_text(rt::trim(address.town));
     l.zone = r.ZONA.str();
     l.suffix = fold_search_text(r.SUFIJO.view());
     l.call_key = fold_search_text(rt::trim(r.SENAL.view()));
