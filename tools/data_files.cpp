@@ -6,6 +6,7 @@
 #include "runtime/fileset/install.h"
 #include "runtime/fileset/own_files.h"
 #include "runtime/isam/indexed_file.h"
+#include "runtime/textindex/text_search.h"
 #include "tools/options.h"
 
 namespace tools {
@@ -80,6 +81,14 @@ bool existing_folder(std::string_view cmd, const std::filesystem::path& dir) {
         return false;
     }
     return true;
+}
+
+std::string search_words_problem(std::size_t words) {
+    if (words == 0) return "no word to find";
+    if (words > rt::TextSearch::kMaxWords)
+        return std::to_string(words) + " words: at most " +
+               std::to_string(rt::TextSearch::kMaxWords) + " can be looked for at once";
+    return {};
 }
 
 bool guide_folder(std::string_view cmd, const std::filesystem::path& dir, Needs needs) {

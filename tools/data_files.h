@@ -33,6 +33,10 @@ enum class Needs { Guide, AnyDataFile };
 // folder 'D': GRADIO.DAT missing" for a folder without the files) and the answer is false.
 bool guide_folder(std::string_view cmd, const std::filesystem::path& dir, Needs needs);
 
+// Why `words` words cannot be searched for ("no word to find", or more than the search looks for
+// at once); empty when they can.
+std::string search_words_problem(std::size_t words);
+
 // Reports "refused: 'T' is GRADIO.DAT, a file of the guide" and returns true when `target` is one
 // of the files of the guide's folder `dir` (rt::own_file_at: a data, key or index file, a
 // journal, a lock file, the install record, ...) by any spelling, link or hard link. Output the

@@ -157,11 +157,8 @@ int find_command(std::span<const std::string> args) {
         }
         for (std::string& w : rt::split_words(bytes)) words.push_back(std::move(w));
     }
-    if (words.empty()) return usage_error(cmd, "no word to find");
-    if (words.size() > rt::TextSearch::kMaxWords)
-        return usage_error(cmd, std::to_string(words.size()) + " words: at most " +
-                                    std::to_string(rt::TextSearch::kMaxWords) +
-                                    " can be looked for at once");
+    if (const std::string why = search_words_problem(words.size()); !why.empty())
+        return usage_error(cmd, why);
 
     const std::filesystem::path dir = opts->get("dir", ".");
     if (!guide_folder(cmd, dir, Needs::Guide)) return kExitTrouble;

@@ -220,7 +220,8 @@ int labels_command(std::span<const std::string> args) {
         if (!rt::try_cp850_from_utf8(opts->get("find"), bytes))
             return usage_error(cmd, "--find: '" + opts->get("find") + "' is not text of the guide");
         sel.words = rt::split_words(bytes);
-        if (sel.words->empty()) return usage_error(cmd, "--find: no word to find");
+        if (const std::string why = search_words_problem(sel.words->size()); !why.empty())
+            return usage_error(cmd, "--find: " + why);
     }
     Routes routes = Routes::All;
     if (opts->has("route")) {

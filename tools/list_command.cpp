@@ -23,6 +23,7 @@
 #include "tools/listing_output.h"
 #include "tools/options.h"
 #include "tools/record_csv.h"
+#include "tools/terminal_output.h"
 
 namespace tools {
 namespace {
@@ -247,7 +248,7 @@ bool write_table(const Request& r, int fd, const std::string& name, std::string_
         failed = true;
         return false;
     });
-    RowWriter rows(out, r.form, fd == STDOUT_FILENO && ::isatty(fd));
+    RowWriter rows(out, r.form, controls_for(fd) == Controls::Escaped);
     const std::string error = write_rows(r, rows);
     if (!error.empty()) report(cmd, error);
     const bool closed = out.close();

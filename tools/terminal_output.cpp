@@ -5,13 +5,9 @@
 #include <unistd.h>
 
 namespace tools {
-namespace {
-
 Controls controls_for(int fd) {
     return ::isatty(fd) == 1 ? Controls::Escaped : Controls::Kept;
 }
-
-}  // namespace
 
 Controls controls_for_stdout() {
     return controls_for(STDOUT_FILENO);

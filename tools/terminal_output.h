@@ -8,6 +8,8 @@
 
 namespace tools {
 
+// Controls::Escaped when the open descriptor `fd` is a terminal.
+Controls controls_for(int fd);
 // Controls::Escaped when standard output is a terminal.
 Controls controls_for_stdout();
 // Controls::Escaped when `path` names a terminal (a character device that is one).

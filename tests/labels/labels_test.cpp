@@ -225,8 +225,11 @@ TEST_F(Labels, UsageAndDataErrors) {
         int code;
         std::string message;
     };
+    std::string many_words;  // one more than a search looks for
+    for (int i = 0; i < 65; ++i) many_words += "w ";
     const std::vector<Case> cases = {
         {{"--sheet", "l9999"}, 2, "--sheet: 'l9999' is neither"},
+        {{"--find", many_words}, 2, "--find: 65 words: at most 64 can be looked for at once"},
         {{"--sheet", "70x40:3x8:10,0"}, 2, "do not fit on A4 paper"},
         {{"--start", "25"}, 2, "not a position from 1 to 24"},
         {{"--start", "0"}, 2, "not a position from 1 to 24"},

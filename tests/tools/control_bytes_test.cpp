@@ -282,4 +282,22 @@ TEST_F(ControlBytesStored, AFileGetsTheStoredBytesAndATerminalNamedAsOneThemEsca
     EXPECT_TRUE(named.received() == kHeader + kPlainRow + kShownRow);
 }
 
+// list's rows as CSV go the same way: escaped onto a terminal it is told to write to, kept in a
+// file.
+TEST_F(ControlBytesStored, ListRowsOnANamedTerminalAreEscapedAndInAFileKept) {
+    const fs::path file = tmp.path() / "list.csv";
+    ASSERT_EQ(run({"list", "--dir", data.string(), "expired", "--format", "csv", "--output",
+                   file.string()})
+                  .code,
+              0);
+    EXPECT_NE(read_text(file).find("ANA\x1b]0;owned\x07"), std::string::npos) << read_text(file);
+    Terminal named;
+    const auto r =
+        run({"list", "--dir", data.string(), "expired", "--format", "csv", "--output", named.name});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string got = named.received();
+    EXPECT_NE(got.find("ANA\\x1b]0;owned\\x07"), std::string::npos) << got;
+    EXPECT_EQ(got.find('\x1b'), std::string::npos) << got;
+}
+
 }  // namespace
