@@ -42,6 +42,10 @@ std::vector<std::filesystem::path> member_file_paths(const FileLayout& layout,
     return out;
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& dir) {
+    return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
 std::vector<std::filesystem::path> file_set(const FileLayout& layout,
                                             const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> out{data_file_path(layout, dir)};

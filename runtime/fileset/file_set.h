@@ -23,6 +23,8 @@ std::filesystem::path search_file_path(const FileLayout& layout, const std::file
 // Every member: the key files in key order, then the search index when the layout has one.
 std::vector<std::filesystem::path> member_file_paths(const FileLayout& layout,
                                                      const std::filesystem::path& dir);
+// The folder `dir` names: "." for the empty path (the current folder).
+std::filesystem::path folder_of(const std::filesystem::path& dir);
 // Every file of the set: the data file first, then member_file_paths().
 std::vector<std::filesystem::path> file_set(const FileLayout& layout,
                                             const std::filesystem::path& dir);

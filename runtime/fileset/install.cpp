@@ -53,10 +53,6 @@ Status step_failed(std::string_view step) {
     return make_status(err::kIoError, "install step '" + std::string(step) + "' failed");
 }
 
-fs::path folder_of(const fs::path& dir) {
-    return dir.empty() ? fs::path(".") : dir;
-}
-
 bool exists_no_follow(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;

@@ -19,10 +19,6 @@ namespace {
 constexpr std::string_view kJournalEnd = "-journal";
 constexpr std::string_view kSuperJournalPart = "-mj";
 
-fs::path folder_of(const fs::path& dir) {
-    return dir.empty() ? fs::path(".") : dir;
-}
-
 // Whether `a` and `b` are one folder, by identity; false when either is not there.
 bool same_folder(const fs::path& a, const fs::path& b) {
     struct stat sa {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/visible.h"
 #include "runtime/report/printer_command.h"
 
 namespace rt {
@@ -33,13 +34,10 @@ constexpr int kDefaultTimeoutMs = 10000;
 constexpr int kBrokenPipePatienceMs = 2000;
 constexpr std::size_t kWordsMax = 200;
 
+using printer_command::now_ms;
+
 std::string system_reason(int e) {
     return std::strerror(e);
-}
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Whether `st` is the program's own terminal: /dev/tty, or the terminal of a standard stream.
@@ -315,7 +313,7 @@ std::string Printer::command_words() {
     std::string line(text, static_cast<std::size_t>(n));
     line = line.substr(0, line.find('\n'));
     for (char& c : line) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if (is_control(static_cast<unsigned char>(c))) c = ' ';
     }
     line.erase(line.find_last_not_of(' ') + 1);
     return line;

@@ -33,12 +33,12 @@ std::vector<pid_t>& left() {
     return pids;
 }
 
+}  // namespace
+
 // Real time, whatever clock the program's screens are given.
 std::int64_t now_ms() {
     return SystemClock().monotonic_ms();
 }
-
-}  // namespace
 
 int start(const std::string& command, int err_fd, pid_t& child) {
     int fds[2];

@@ -37,6 +37,9 @@ bool wait_end(pid_t pid, int ms, int& status);
 // command has not ended within two seconds. It is reaped, or left to leave() if even that fails.
 void end_group(pid_t pid);
 
+// Milliseconds of real time, for the waits and timeouts of the printer device and its commands.
+std::int64_t now_ms();
+
 // Commands left to end on their own; each is reaped by reap_left() once it has ended.
 void leave(pid_t pid);
 void reap_left();
