@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "print/labels/label_order.h"
 #include "print/labels/label_pdf.h"
 #include "print/labels/label_sheet.h"
+#include "print/labels/label_stream.h"
 #include "print/labels/qsl_label.h"
 #include "print/listing.h"
 #include "runtime/core/cp850.h"
@@ -78,16 +80,9 @@ struct Selection {
     std::optional<std::string> club;                // folded
     std::optional<std::vector<std::string>> words;  // code page 850
     std::optional<std::set<std::string>> calls;     // folded
+    std::optional<std::set<std::string>> found;     // the call signs the words find, folded
 };
 
-const std::vector<int>& label_fields() {
-    static const std::vector<int> fields =
-        fields_named({"SENAL", "SUFIJO", "ZONA", "NOMBRES", "CALLE", "POBLACION", "RADIOCLUB", "DR",
-                      "CASILLA", "CIUDAD"});
-    return fields;
-}
-
-// The call signs of FILE; false with `error` set when it cannot be read.
 bool read_calls(const std::string& path, std::set<std::string>& calls, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -109,8 +104,9 @@ bool read_calls(const std::string& path, std::set<std::string>& calls, std::stri
 bool selected(const GradioRecord& r, const Selection& s) {
     if (s.zone && r.ZONA.view() != *s.zone) return false;
     if (s.club && fold_search_text(rt::trim(r.RADIOCLUB.view())) != *s.club) return false;
-    if (s.calls && !s.calls->contains(fold_search_text(rt::trim(r.SENAL.view())))) return false;
-    return true;
+    if (!s.calls && !s.found) return true;
+    const std::string call = fold_search_text(rt::trim(r.SENAL.view()));
+    return (!s.calls || s.calls->contains(call)) && (!s.found || s.found->contains(call));
 }
 
 bool wanted(const labels::QslLabel& l, Routes routes) {
@@ -119,14 +115,12 @@ bool wanted(const labels::QslLabel& l, Routes routes) {
            (routes == Routes::Bureau) == (l.route == labels::Route::Bureau);
 }
 
-// Reads the selected operators of the guide in `dir` into `out` (and the ones no card can
-// reach into `unreachable`); false when the guide could not be read, reported.
-bool read_operators(std::string_view cmd, const std::filesystem::path& dir, const Selection& sel,
-                    Routes routes, std::vector<labels::QslLabel>& out,
-                    std::vector<std::string>& unreachable) {
+// The call signs of the operators --find finds in the guide in `dir`, folded, into `calls`;
+// false when the guide could not be read, reported.
+bool found_calls(std::string_view cmd, const std::filesystem::path& dir,
+                 const std::vector<std::string>& words, std::set<std::string>& calls) {
     const rt::FileLayout& layout = gradio_layout();
     GradioRecord record;
-
     rt::IndexedFile file(layout, &record);
     file.set_directory(dir);
     file.open();
@@ -139,54 +133,44 @@ bool read_operators(std::string_view cmd, const std::filesystem::path& dir, cons
         return false;
     };
     if (file.error_number() != 0) return failed();
-    auto take = [&] {
-        if (!selected(record, sel)) return;
-        labels::QslLabel l = labels::qsl_label(record);
-        if (l.route == labels::Route::None) unreachable.push_back(l.call);
-        if (wanted(l, routes)) out.push_back(std::move(l));
-    };
-    if (sel.words) {
-        rt::TextSearch search(file);
-        search.set_words(*sel.words);
-        std::vector<rt::SearchPlace> page;
-        do {
-            page = search.after(page.empty() ? nullptr : &page.back(), 500);
+    rt::TextSearch search(file);
+    search.set_words(words);
+    std::vector<rt::SearchPlace> page;
+    do {
+        page = search.after(page.empty() ? nullptr : &page.back(), 500);
+        if (file.error_number() != 0) return failed();
+        for (const rt::SearchPlace& p : page) {
+            file.get(p.pos);
             if (file.error_number() != 0) return failed();
-            for (const rt::SearchPlace& p : page) {
-                file.get(p.pos);
-                if (file.error_number() != 0) return failed();
-                take();
-            }
-        } while (page.size() == 500);
-        return true;
-    }
-    // The whole guide: room for every operator at once, not grown by doubling.
-    if (!sel.zone && !sel.club && !sel.calls)
-        out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, file.record_count())));
-    file.scan_start(GRA_KEY_SENAL, false, label_fields());
-    while (file.scan_next()) take();
-    if (file.error_number() != rt::err::kRecordNotAvailable) return failed();
+            calls.insert(fold_search_text(rt::trim(record.SENAL.view())));
+        }
+    } while (page.size() == 500);
     return true;
 }
 
-// The labels to draw in their order: each one's lines, with the club headers in bureau order.
-// `owner` says whose label each is (empty for a header).
-void label_run(
-    const std::vector<labels::QslLabel>& ls, bool headers,
-    const std::function<void(const std::vector<std::string>&, const std::string&)>& draw) {
-    for (std::size_t i = 0; i < ls.size(); ++i) {
-        if (headers && ls[i].route == labels::Route::Bureau &&
-            (i == 0 || ls[i - 1].route != labels::Route::Bureau ||
-             ls[i - 1].club_key != ls[i].club_key)) {
-            int n = 0;
-            for (std::size_t j = i; j < ls.size() && ls[j].route == labels::Route::Bureau &&
-                                    ls[j].club_key == ls[i].club_key;
-                 ++j)
-                ++n;
-            draw(labels::club_header_lines(ls[i].club, n), {});
-        }
-        draw(labels::label_lines(ls[i]), ls[i].call);
+// What a pass over the guide met besides the labels it draws.
+struct Met {
+    // The operators no card can reach: the call sign's field as the guide orders it, and as shown.
+    std::vector<std::pair<std::string, std::string>> unreachable;
+    std::set<std::string> calls;  // with --calls: the listed ones met, folded
+};
+
+// Reports what `met` holds, the way the guide orders call signs; false when there is no label.
+bool report_met(std::string_view cmd, Met& met, const Selection& sel, const labels::LabelTally& t) {
+    std::sort(met.unreachable.begin(), met.unreachable.end());
+    for (const auto& [key, call] : met.unreachable)
+        report(cmd, call + ": left out, no club and a blank address");
+    if (!met.unreachable.empty())
+        report(cmd, std::to_string(met.unreachable.size()) +
+                        " operators left out: no card can reach them");
+    if (sel.calls)
+        for (const std::string& call : *sel.calls)
+            if (!met.calls.contains(call)) report(cmd, call + ": not in the guide");
+    if (t.labels == 0) {
+        report(cmd, "no label to print");
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -265,71 +249,90 @@ int labels_command(std::span<const std::string> args) {
 
     const std::filesystem::path dir = opts->get("dir", ".");
     if (!guide_folder(cmd, dir, Needs::Guide)) return kExitDataProblem;
-    std::vector<labels::QslLabel> ls;
-    std::vector<std::string> unreachable;
-    if (!read_operators(cmd, dir, sel, routes, ls, unreachable)) return kExitDataProblem;
-    for (const std::string& call : unreachable)
-        report(cmd, call + ": left out, no club and a blank address");
-    if (!unreachable.empty())
-        report(cmd,
-               std::to_string(unreachable.size()) + " operators left out: no card can reach them");
-    if (sel.calls) {
-        std::set<std::string> found;
-        for (const labels::QslLabel& l : ls) found.insert(l.call_key);
-        for (const std::string& call : unreachable)
-            found.insert(fold_search_text(rt::cp850_from_utf8(call)));
-        for (const std::string& call : *sel.calls)
-            if (!found.contains(call)) report(cmd, call + ": not in the guide");
+    if (sel.words) {
+        sel.found.emplace();
+        if (!found_calls(cmd, dir, *sel.words, *sel.found)) return kExitDataProblem;
     }
-    if (ls.empty()) {
-        report(cmd, "no label to print");
-        return kExitDataProblem;
-    }
-    labels::sort_labels(ls, order);
-    const bool headers = order == labels::Order::Route;
+
+    // Each pass reads the guide through the sorter: the labels are never all held at once.
+    Met met;
+    labels::LabelPass pass;
+    pass.order = order;
+    pass.headers = order == labels::Order::Route;
+    pass.keep = [&](const GradioRecord& r, const labels::QslLabel& l) {
+        if (!selected(r, sel)) return false;
+        if (l.route == labels::Route::None) met.unreachable.emplace_back(r.SENAL.str(), l.call);
+        const bool keep = wanted(l, routes);
+        if (sel.calls && (keep || l.route == labels::Route::None)) met.calls.insert(l.call_key);
+        return keep;
+    };
+    auto run = [&](const labels::LabelPass& p) {
+        met = {};
+        const rt::Status s = labels::stream_labels(dir, p);
+        if (!s.ok()) report(cmd, describe(gradio_layout(), s));
+        return s.ok();
+    };
 
     try {
+        bool reported = false;
         if (opts->has("strict")) {
             labels::LabelFitter fitter(*sheet);
+            bool any = false;
             int cut = 0;
-            label_run(ls, headers,
-                      [&](const std::vector<std::string>& lines, const std::string& who) {
-                          if (!fitter.cuts(lines)) return;
-                          ++cut;
-                          report(cmd, (who.empty() ? "the header of " + lines[0] : who) +
-                                          ": a line does not fit its label");
-                      });
+            labels::LabelPass check = pass;
+            check.before = [&](const labels::LabelTally& t) {
+                reported = true;
+                return any = report_met(cmd, met, sel, t);
+            };
+            check.draw = [&](const std::vector<std::string>& lines, const std::string& who) {
+                if (!fitter.cuts(lines)) return true;
+                ++cut;
+                report(cmd, (who.empty() ? "the header of " + lines[0] : who) +
+                                ": a line does not fit its label");
+                return true;
+            };
+            if (!run(check) || !any) return kExitDataProblem;
             if (cut > 0) {
                 report(cmd, std::to_string(cut) + " labels would be cut; nothing printed");
                 return kExitDataProblem;
             }
         }
 
+        // The output is made once there is something to print.
         const std::string path = opts->get("output");
-        OutputTarget output(cmd, dir, opts->has("output") ? &path : nullptr);
-        if (output.fd() < 0) return kExitDataProblem;
-        // The printer device buffers cairo's small pieces and writes them out whole.
-        bool write_failed = false;
-        rt::Printer device(output.fd(), output.name(), [&](std::string_view reason) {
-            end_if_reader_gone(output.fd());  // a pipe or FIFO whose reader left: a quiet end
-            report(cmd, "cannot write to " + output.name() + ": " + std::string(reason));
-            write_failed = true;
-            return false;
-        });
-        labels::LabelPdf pdf(*sheet, start, [&](std::string_view b) { return device.put(b); });
-        bool ok = true;
-        label_run(ls, headers, [&](const std::vector<std::string>& lines, const std::string&) {
-            if (ok) ok = pdf.add(lines);
-        });
-        const std::string finished = pdf.finish();
-        const bool flushed = device.close() && !device.abandoned();
+        std::optional<OutputTarget> output;
+        std::optional<rt::Printer> device;
+        std::optional<labels::LabelPdf> pdf;
+        bool write_failed = false, ok = true;
+        long long count = 0;
+        pass.before = [&](const labels::LabelTally& t) {
+            if (!reported && !report_met(cmd, met, sel, t)) return ok = false;
+            count = t.labels;
+            output.emplace(cmd, dir, opts->has("output") ? &path : nullptr);
+            if (output->fd() < 0) return ok = false;
+            // The printer device buffers cairo's small pieces and writes them out whole.
+            device.emplace(output->fd(), output->name(), [&](std::string_view reason) {
+                end_if_reader_gone(output->fd());  // a pipe or FIFO whose reader left: a quiet end
+                report(cmd, "cannot write to " + output->name() + ": " + std::string(reason));
+                write_failed = true;
+                return false;
+            });
+            pdf.emplace(*sheet, start, [&](std::string_view b) { return device->put(b); });
+            return true;
+        };
+        pass.draw = [&](const std::vector<std::string>& lines, const std::string&) {
+            return ok = pdf->add(lines);
+        };
+        if (!run(pass) || !pdf) return kExitDataProblem;
+        const std::string finished = pdf->finish();
+        const bool flushed = device->close() && !device->abandoned();
         if (!finished.empty() && !write_failed)
-            report(cmd, "cannot write to " + output.name() + ": " + finished);
+            report(cmd, "cannot write to " + output->name() + ": " + finished);
         bool written = ok && finished.empty() && flushed && !write_failed;
-        if (!output.close()) written = false;
+        if (!output->close()) written = false;
         if (!written) return kExitDataProblem;
-        report(cmd, std::to_string(ls.size()) + " labels on " + std::to_string(pdf.pages()) +
-                        (pdf.pages() == 1 ? " sheet" : " sheets"));
+        report(cmd, std::to_string(count) + " labels on " + std::to_string(pdf->pages()) +
+                        (pdf->pages() == 1 ? " sheet" : " sheets"));
         return kExitOk;
     } catch (const std::exception& e) {  // the fonts cannot be found or used
         report(cmd, e.what());

@@ -1,27 +1,32 @@
 #include "print/labels/label_order.h"
 
-#include <algorithm>
-#include <tuple>
+#include <initializer_list>
 
 namespace labels {
+namespace {
 
-void sort_labels(std::vector<QslLabel>& labels, Order order) {
-    if (order == Order::Call) {
-        std::stable_sort(labels.begin(), labels.end(), [](const QslLabel& a, const QslLabel& b) {
-            return a.call_key < b.call_key;
-        });
-        return;
+// The parts one after another, each so that a shorter part sorts before any longer one it
+// begins: a zero byte in a part becomes 0 1, and each part ends in 0 0.
+std::string joined(std::initializer_list<const std::string*> parts) {
+    std::string key;
+    for (const std::string* p : parts) {
+        for (const char c : *p) {
+            key += c;
+            if (c == '\0') key += '\1';
+        }
+        key.append(2, '\0');
     }
+    return key;
+}
+
+}  // namespace
+
+std::string order_key(const QslLabel& l, Order order) {
+    if (order == Order::Call) return joined({&l.call_key});
     // The bureau's work comes first, then the cards that go by post.
-    auto key = [](const QslLabel& l) {
-        const bool bureau = l.route == Route::Bureau;
-        return std::tie(bureau ? l.club_key : l.town_key, bureau ? l.zone : l.call_key,
-                        bureau ? l.suffix : l.call_key);
-    };
-    std::stable_sort(labels.begin(), labels.end(), [&](const QslLabel& a, const QslLabel& b) {
-        if (a.route != b.route) return a.route == Route::Bureau;
-        return key(a) < key(b);
-    });
+    if (l.route == Route::Bureau)
+        return "B" + joined({&l.club_key, &l.zone, &l.suffix, &l.call_key});
+    return "D" + joined({&l.town_key, &l.call_key});
 }
 
 }  // namespace labels

@@ -1,7 +1,8 @@
-// The orders labels are printed in.
+// The orders labels are printed in, as sort keys: the bytes of two labels' keys compare as the
+// labels go.
 #pragma once
 
-#include <vector>
+#include <string>
 
 #include "print/labels/qsl_label.h"
 
@@ -12,6 +13,7 @@ enum class Order {
     Call,   // call-sign order
 };
 
-void sort_labels(std::vector<QslLabel>& labels, Order order);
+// The key of `l` in `order`; labels of equal key are in call-sign order in both.
+std::string order_key(const QslLabel& l, Order order);
 
 }  // namespace labels

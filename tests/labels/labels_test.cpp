@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "print/labels/label_order.h"
 #include "print/labels/label_sheet.h"
 #include "runtime/core/cp850.h"
 #include "tests/labels/label_words.h"
@@ -297,6 +298,56 @@ TEST_F(Labels, CallsFromAFile) {
     EXPECT_EQ(label_texts(pdf_words(pdf_), sheet("l7159")),
               (std::vector<std::string>{"CA3AAB | NOMBRE AAB | CALLE 1 | COMUNA",
                                         "CA3AAD | NOMBRE AAD | CALLE 3 | COMUNA"}));
+}
+
+// The sort keys order labels as their parts do, whatever bytes the parts hold.
+TEST(LabelOrder, KeysSortAsTheirParts) {
+    using labels::Order;
+    using labels::Route;
+    auto bureau = [](std::string club, std::string zone, std::string suffix, std::string call) {
+        labels::QslLabel l{};
+        l.route = Route::Bureau;
+        l.club_key = std::move(club);
+        l.zone = std::move(zone);
+        l.suffix = std::move(suffix);
+        l.call_key = std::move(call);
+        return l;
+    };
+    auto direct = [](std::string town, std::string call) {
+        labels::QslLabel l{};
+        l.route = Route::Direct;
+        l.town_key = std::move(town);
+        l.call_key = std::move(call);
+        return l;
+    };
+    struct Case {
+        labels::QslLabel first, second;
+        Order order;
+    };
+    const std::vector<Case> cases = {
+        {bureau("RC A", "9", "ZZZ", "CA9ZZZ"), bureau("RC A B", "0", "AAA", "CA0AAA"),
+         Order::Route},
+        {bureau("RC A", "9", "ZZZ", "CA9ZZZ"), bureau("RC AB", "0", "AAA", "CA0AAA"), Order::Route},
+        {bureau("RC", "9", "ZZZ", "CA9ZZZ"),
+         bureau(std::string("RC\0"
+                            "0",
+                            4),
+                "0", "A", "CA0A"),
+         Order::Route},
+        {bureau(std::string("RC\0", 3), "1", "A", "CA1A"), bureau("RC\1", "0", "A", "CA0A"),
+         Order::Route},
+        {bureau("RC B", "1", "AB", "CA1AB"), bureau("RC B", "1", "ABA", "CA1ABA"), Order::Route},
+        {bureau("RC B", "1", "AAA", "CA1AAA"), bureau("RC B", "1", "AAA", "XQ1AAA"), Order::Route},
+        {bureau("ZZ", "9", "ZZZ", "CA9ZZZ"), direct("AA", "CA0AAA"), Order::Route},
+        {direct("ARICA", "CA9ZZZ"), direct("ARICA ALTO", "CA0AAA"), Order::Route},
+        {direct("ARICA", "CA0AAA"), direct("ARICA", "CA0AAB"), Order::Route},
+        {direct("ZZ", "CA1A"), bureau("AA", "1", "AA", "CA1AA"), Order::Call},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(labels::order_key(cases[i].first, cases[i].order),
+                  labels::order_key(cases[i].second, cases[i].order));
+    }
 }
 
 }  // namespace
