@@ -1,12 +1,16 @@
 #include "print/labels/label_pdf.h"
 
-#include <cairo-pdf.h>
+#include <cairo-ft.h>
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 #include "print/formats/pdf_font.h"
+#include "print/labels/font_subset.h"
 #include "runtime/core/cp850.h"
 
 namespace labels {
@@ -19,11 +23,6 @@ constexpr double kMinSize = 6;
 constexpr double kPadY = 4;
 constexpr const char* kEllipsis = "…";
 
-void check(cairo_t* cr) {
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(cairo_status_to_string(cairo_status(cr)));
-}
-
 // Unhinted metrics, so that every advance is the font's own and widths grow with the size.
 void unhinted(cairo_t* cr) {
     cairo_font_options_t* options = cairo_font_options_create();
@@ -33,7 +32,34 @@ void unhinted(cairo_t* cr) {
     cairo_font_options_destroy(options);
 }
 
-// The glyph and advance of every character a label can hold, measured once.
+// The font program of `scaled` and its metrics, as a PDF gives them: in thousandths of the type
+// size, cut towards zero.
+void font_facts(cairo_scaled_font_t* scaled, GlyphTable& t) {
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    if (face == nullptr) throw std::runtime_error("the font cannot be read");
+    FT_ULong length = 0;
+    FT_Error error = FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length);
+    if (error == 0) {
+        t.program.resize(length);
+        error =
+            FT_Load_Sfnt_Table(face, 0, 0, reinterpret_cast<FT_Byte*>(t.program.data()), &length);
+    }
+    const char* name = FT_Get_Postscript_Name(face);
+    t.name = name != nullptr ? name : "DejaVuSans";
+    const double per = 1000.0 / face->units_per_EM;
+    auto scaled_value = [&](FT_Short v) { return static_cast<int>(v * per); };
+    t.ascent = scaled_value(face->ascender);
+    t.descent = scaled_value(face->descender);
+    t.box = {static_cast<int>(static_cast<double>(face->bbox.xMin) * per),
+             static_cast<int>(static_cast<double>(face->bbox.yMin) * per),
+             static_cast<int>(static_cast<double>(face->bbox.xMax) * per),
+             static_cast<int>(static_cast<double>(face->bbox.yMax) * per)};
+    cairo_ft_scaled_font_unlock_face(scaled);
+    if (error != 0 || face->units_per_EM == 0)
+        throw std::runtime_error("the font " + t.name + " is no TrueType font");
+}
+
+// The glyph and advance of every character a label can hold, measured once, and the font.
 GlyphTable glyph_table(cairo_font_face_t* face) {
     constexpr double kSize = 1000;  // measured large, for exact advances
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -62,10 +88,11 @@ GlyphTable glyph_table(cairo_font_face_t* face) {
         if (b == 0x7F) continue;
         std::string u;
         rt::append_utf8(u, rt::cp850_to_unicode(static_cast<unsigned char>(b)));
-        t.by_byte[static_cast<std::size_t>(b)] = glyph(u);
+        t.by_code[static_cast<std::size_t>(b)] = glyph(u);
     }
-    t.ellipsis = glyph(kEllipsis);
+    t.by_code[GlyphTable::kEllipsis] = glyph(kEllipsis);
     const cairo_status_t status = cairo_status(cr);
+    if (status == CAIRO_STATUS_SUCCESS) font_facts(scaled, t);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
@@ -102,10 +129,10 @@ double advance(const GlyphTable& t, const std::string& s) {
 
 }  // namespace
 
-const GlyphTable::Glyph& GlyphTable::of(char32_t c) const {
-    if (c == U'…') return ellipsis;
+unsigned char GlyphTable::code(char32_t c) {
+    if (c == U'…') return kEllipsis;
     const int b = rt::unicode_to_cp850(c);
-    return b >= 0x20 && b != 0x7F ? by_byte[static_cast<std::size_t>(b)] : by_byte['?'];
+    return b >= 0x20 && b != 0x7F ? static_cast<unsigned char>(b) : '?';
 }
 
 LabelFitter::LabelFitter(const Sheet& sheet) {
@@ -165,47 +192,118 @@ bool LabelFitter::cuts(const std::vector<std::string>& lines) {
     return false;
 }
 
+namespace {
+
+// The character a code stands for, as UTF-16 in hexadecimal.
+std::string unicode_of(unsigned char code) {
+    const char32_t c = code == GlyphTable::kEllipsis ? U'…' : rt::cp850_to_unicode(code);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
+    return hex;
+}
+
+// The font objects of `t` (a Type 0 font whose one-byte codes are those of GlyphTable); the
+// number of the font's own object.
+int embed_font(PdfDocument& doc, const GlyphTable& t, const std::string& tag) {
+    const int font = doc.reserve(), cid = doc.reserve(), descriptor = doc.reserve(),
+              program = doc.reserve(), encoding = doc.reserve(), to_gid = doc.reserve(),
+              to_unicode = doc.reserve();
+    const std::string base = "/" + tag + "+" + t.name;
+    std::vector<unsigned> glyphs;
+    std::string widths, gids, chars;
+    int mapped = 0;
+    for (std::size_t code = 0; code < t.by_code.size(); ++code) {
+        const GlyphTable::Glyph& g = t.by_code[code];
+        glyphs.push_back(static_cast<unsigned>(g.index));
+        gids += static_cast<char>(g.index >> 8 & 0xFF);
+        gids += static_cast<char>(g.index & 0xFF);
+        widths += (code == 0 ? "" : " ") + pdf_number(g.advance * 1000);
+        if (g.index == 0) continue;
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
+        chars +=
+            std::string("<") + hex + "> <" + unicode_of(static_cast<unsigned char>(code)) + ">\n";
+        ++mapped;
+    }
+    constexpr const char* kSystem =
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+    auto cmap = [&](const std::string& name, int type, const std::string& body,
+                    const char* system) {
+        return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" +
+               std::string(system) + " def\n/CMapName /" + name + " def\n/CMapType " +
+               std::to_string(type) +
+               " def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" + body +
+               "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    };
+    doc.object(font, "<< /Type /Font /Subtype /Type0 /BaseFont " + base + " /Encoding " +
+                         std::to_string(encoding) + " 0 R /DescendantFonts [" +
+                         std::to_string(cid) + " 0 R] /ToUnicode " + std::to_string(to_unicode) +
+                         " 0 R >>");
+    doc.object(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base + " " + kSystem +
+                        " /FontDescriptor " + std::to_string(descriptor) + " 0 R /CIDToGIDMap " +
+                        std::to_string(to_gid) + " 0 R /W [0 [" + widths + "]] >>");
+    doc.object(descriptor, "<< /Type /FontDescriptor /FontName " + base + " /Flags 32 /FontBBox [" +
+                               std::to_string(t.box[0]) + " " + std::to_string(t.box[1]) + " " +
+                               std::to_string(t.box[2]) + " " + std::to_string(t.box[3]) +
+                               "] /ItalicAngle 0 /Ascent " + std::to_string(t.ascent) +
+                               " /Descent " + std::to_string(t.descent) + " /CapHeight " +
+                               std::to_string(t.box[3]) + " /StemV 80 /FontFile2 " +
+                               std::to_string(program) + " 0 R >>");
+    const std::string subset = truetype_subset(t.program, glyphs);
+    doc.stream(program, subset, "/Length1 " + std::to_string(subset.size()));
+    const std::string bytes = "GuiaRadio-Bytes";
+    doc.stream(encoding, cmap(bytes, 1, "1 begincidrange\n<00> <FF> 0\nendcidrange\n", kSystem),
+               "/Type /CMap /CMapName /" + bytes + " " + kSystem);
+    doc.stream(to_gid, gids);
+    doc.stream(to_unicode,
+               cmap("Adobe-Identity-UCS", 2,
+                    std::to_string(mapped) + " beginbfchar\n" + chars + "endbfchar\n",
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >>"));
+    return font;
+}
+
+}  // namespace
+
 LabelPdf::LabelPdf(const Sheet& sheet, int start, print_formats::Output out)
-    : sheet_(sheet), out_(std::move(out)), fitter_(sheet), position_(start - 1) {
-    const print_formats::PaperSize paper = print_formats::paper_size(sheet.paper);
-    surface_ = cairo_pdf_surface_create_for_stream(print_formats::write_to_output, &out_,
-                                                   paper.width, paper.height);
-    cr_ = cairo_create(surface_);
-    check(cr_);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "guiaradio");
-    unhinted(cr_);
-    cairo_set_source_rgb(cr_, 0, 0, 0);
+    : sheet_(sheet),
+      paper_(print_formats::paper_size(sheet.paper)),
+      fitter_(sheet),
+      doc_(std::move(out)),
+      position_(start - 1) {
+    pages_object_ = doc_.reserve();
+    const int bold = embed_font(doc_, fitter_.glyphs(0), "GRLABA");
+    const int regular = embed_font(doc_, fitter_.glyphs(1), "GRLABB");
+    resources_ = doc_.reserve();
+    doc_.object(resources_, "<< /Font << /F0 " + std::to_string(bold) + " 0 R /F1 " +
+                                std::to_string(regular) + " 0 R >> >>");
 }
 
-LabelPdf::~LabelPdf() {
-    if (cr_) cairo_destroy(cr_);
-    if (surface_) cairo_surface_destroy(surface_);
-}
+LabelPdf::~LabelPdf() = default;
 
-LabelPdf::Run& LabelPdf::run_for(std::size_t line, double size) {
-    const std::size_t font = line == 0 ? 0 : 1;
+LabelPdf::Run& LabelPdf::run_for(std::size_t font, double size) {
     for (Run& r : runs_)
-        if ((r.line == 0 ? 0 : 1) == font && r.size == size) return r;
-    runs_.push_back(Run{line, size, {}, {}, {}});
+        if (r.font == font && r.size == size) return r;
+    runs_.push_back(Run{font, size, {}});
     return runs_.back();
 }
 
-// Each font and size of the page is one run of glyphs, with its text beside it so that the
-// PDF's text can be searched and copied: far fewer drawing operations than one per line.
+// Each font and size of the page is one run of lines, as one piece of text.
 void LabelPdf::end_page() {
+    std::string content = "BT\n";
     for (Run& r : runs_) {
-        if (r.glyphs.empty()) continue;
-        cairo_set_font_face(cr_, fitter_.face(r.line));
-        cairo_set_font_size(cr_, r.size);
-        cairo_show_text_glyphs(cr_, r.text.data(), static_cast<int>(r.text.size()), r.glyphs.data(),
-                               static_cast<int>(r.glyphs.size()), r.clusters.data(),
-                               static_cast<int>(r.clusters.size()), cairo_text_cluster_flags_t{});
-        r.glyphs.clear();
-        r.clusters.clear();
+        if (r.text.empty()) continue;
+        content += "/F" + std::to_string(r.font) + " " + pdf_number(r.size) + " Tf\n";
+        content += r.text;
         r.text.clear();
     }
-    cairo_show_page(cr_);
-    ++pages_;
+    content += "ET\n";
+    const int contents = doc_.reserve(), page = doc_.reserve();
+    doc_.stream(contents, content);
+    doc_.object(page, "<< /Type /Page /Parent " + std::to_string(pages_object_) +
+                          " 0 R /MediaBox [0 0 " + pdf_number(paper_.width) + " " +
+                          pdf_number(paper_.height) + "] /Contents " + std::to_string(contents) +
+                          " 0 R /Resources " + std::to_string(resources_) + " 0 R >>");
+    page_objects_.push_back(page);
 }
 
 bool LabelPdf::add(const std::vector<std::string>& lines) {
@@ -217,29 +315,37 @@ bool LabelPdf::add(const std::vector<std::string>& lines) {
     const std::vector<FittedLine> fitted = fitter_.fit(lines);
     for (std::size_t i = 0; i < fitted.size(); ++i) {
         if (fitted[i].text.empty()) continue;
-        Run& run = run_for(i, fitted[i].size);
-        const GlyphTable& t = fitter_.glyphs(i);
-        double x = r.x + fitter_.padding();
+        Run& run = run_for(i == 0 ? 0 : 1, fitted[i].size);
+        const double x = r.x + fitter_.padding();
         const double y = r.y + fitter_.slot_top(i) + LabelFitter::kBaseline * fitter_.nominal(i);
-        const std::string& text = fitted[i].text;
-        std::size_t at = 0;
-        for_each_char(text, [&](char32_t c, std::size_t n) {
-            const GlyphTable::Glyph& g = t.of(c);
-            run.glyphs.push_back(cairo_glyph_t{g.index, x, y});
-            run.clusters.push_back(cairo_text_cluster_t{static_cast<int>(n), 1});
-            run.text.append(text, at, n);
-            at += n;
-            x += g.advance * fitted[i].size;
+        std::string codes;
+        for_each_char(fitted[i].text, [&](char32_t c, std::size_t) {
+            codes += static_cast<char>(GlyphTable::code(c));
         });
+        // Each glyph moves the next one on by its width: the advances the lines were fitted with.
+        run.text += "1 0 0 1 " + pdf_number(x) + " " + pdf_number(paper_.height - y) + " Tm " +
+                    pdf_string(codes) + " Tj\n";
     }
-    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    return doc_.ok();
 }
 
 std::string LabelPdf::finish() {
     if (position_ > 0) end_page();
-    cairo_surface_finish(surface_);
-    const cairo_status_t s = cairo_surface_status(surface_);
-    return s == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(s);
+    std::string kids;
+    for (const int p : page_objects_)
+        (kids += kids.empty() ? "" : " ") += std::to_string(p) + " 0 R";
+    doc_.object(pages_object_, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                   std::to_string(page_objects_.size()) + " >>");
+    const int catalog = doc_.reserve(), info = doc_.reserve();
+    doc_.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages_object_) + " 0 R >>");
+    char date[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(date, sizeof date, "D:%Y%m%d%H%M%SZ", &utc);
+    doc_.object(info, "<< /Creator (guiaradio) /CreationDate (" + std::string(date) + ") >>");
+    doc_.finish(catalog, info);
+    return doc_.ok() ? std::string() : "error while writing to output stream";
 }
 
 }  // namespace labels

@@ -2,7 +2,8 @@
 // position of the first sheet on. The first line of a label is large and bold (the call sign, or
 // the club of a header label), the others regular, all in DejaVu Sans; a line too wide for its
 // label is shrunk down to a minimum size and then cut with an ellipsis, never run over the
-// label's edge. Pages are written as they fill, so memory stays flat however many labels.
+// label's edge. The fonts are embedded with the glyphs of every character a label can hold; pages
+// are written as they fill, so memory stays flat however many labels.
 #pragma once
 
 #include <cairo.h>
@@ -13,6 +14,7 @@
 
 #include "print/formats/text_pages.h"
 #include "print/labels/label_sheet.h"
+#include "print/labels/pdf_document.h"
 
 namespace labels {
 
@@ -23,17 +25,24 @@ struct FittedLine {
     bool cut;
 };
 
-// One font's glyph and advance (at one point) for each character a label can hold: every
-// character of code page 850 and the ellipsis.
+// One font's glyph and advance (at one point) for each character code a label's text is written
+// in: the byte of code page 850, and kEllipsis for the ellipsis; and what a PDF embeds of it.
 struct GlyphTable {
     struct Glyph {
         unsigned long index;
         double advance;
     };
-    std::array<Glyph, 256> by_byte{};  // by code page 850 byte
-    Glyph ellipsis{};
-    // The glyph of a character; a character the guide cannot hold shows as '?'.
-    const Glyph& of(char32_t c) const;
+    static constexpr unsigned char kEllipsis = 1;
+    std::array<Glyph, 256> by_code{};
+    // The code of a character; a character the guide cannot hold shows as '?'.
+    static unsigned char code(char32_t c);
+    const Glyph& of(char32_t c) const { return by_code[code(c)]; }
+
+    std::string program;  // the whole TrueType font file
+    std::string name;     // its PostScript name
+    // In thousandths of the type size: above and below the baseline, and the box of every glyph.
+    int ascent = 0, descent = 0;
+    std::array<int, 4> box{};
 };
 
 // The type sizes of a sheet's labels and the fitting of lines into them; throws
@@ -80,27 +89,26 @@ class LabelPdf {
     bool add(const std::vector<std::string>& lines);
     // Ends the document. Empty when all went well, else what failed.
     std::string finish();
-    int pages() const { return pages_; }
+    int pages() const { return static_cast<int>(page_objects_.size()); }
 
   private:
-    // The glyphs of one font and size on the page, drawn as one run when the page ends.
+    // The lines of one font and size on the page, written together when the page ends.
     struct Run {
-        std::size_t line;  // which line's font (0: the bold one)
+        std::size_t font;  // 0: the bold one
         double size;
-        std::vector<cairo_glyph_t> glyphs;
-        std::vector<cairo_text_cluster_t> clusters;
-        std::string text;
+        std::string text;  // the content operators of its lines
     };
-    Run& run_for(std::size_t line, double size);
+    Run& run_for(std::size_t font, double size);
     void end_page();
 
     Sheet sheet_;
-    print_formats::Output out_;
+    print_formats::PaperSize paper_;
     LabelFitter fitter_;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
+    PdfDocument doc_;
+    int pages_object_ = 0, resources_ = 0;
+    std::vector<int> page_objects_;
     std::vector<Run> runs_;
-    int position_ = 0, pages_ = 0;
+    int position_ = 0;
 };
 
 }  // namespace labels
