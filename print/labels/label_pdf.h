@@ -63,7 +63,6 @@ class LabelFitter {
     double slot_top(std::size_t i) const;
     double nominal(std::size_t i) const { return i == 0 ? first_size_ : size_; }
     double padding() const { return pad_x_; }
-    cairo_font_face_t* face(std::size_t i) const { return i == 0 ? bold_ : regular_; }
     const GlyphTable& glyphs(std::size_t i) const { return i == 0 ? bold_glyphs_ : glyphs_; }
 
     static constexpr std::size_t kLines = 4;
