@@ -122,9 +122,22 @@ std::string truetype_subset(std::string_view font, const std::vector<unsigned>& 
     new_head[50] = '\0';    // long offsets in loca
     new_head[51] = '\1';
 
+    // The glyphs left out keep no metrics either (the PDF gives the widths).
+    std::string hmtx(tables.at("hmtx"));
+    const std::uint32_t metrics = u16(tables.at("hhea"), 34);
+    for (std::uint32_t g = 0; g < count; ++g) {
+        if (keep.contains(g)) continue;
+        const std::size_t at = g < metrics ? 4 * g : 4 * metrics + 2 * (g - metrics);
+        const std::size_t size = g < metrics ? 4 : 2;
+        if (at + size > hmtx.size()) damaged();
+        hmtx.replace(at, size, size, '\0');
+    }
+
+    // A PDF reaches the glyphs by number: no character map is needed.
     std::map<std::string, std::string> out;
-    for (const char* tag : {"cmap", "cvt ", "fpgm", "hhea", "hmtx", "maxp", "prep"})
+    for (const char* tag : {"cvt ", "fpgm", "hhea", "maxp", "prep"})
         if (tables.contains(tag)) out[tag] = std::string(tables.at(tag));
+    out["hmtx"] = std::move(hmtx);
     out["glyf"] = std::move(new_glyf);
     out["loca"] = std::move(new_loca);
     out["head"] = std::move(new_head);

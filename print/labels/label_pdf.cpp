@@ -4,6 +4,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -202,23 +203,23 @@ std::string unicode_of(unsigned char code) {
     return hex;
 }
 
-// The font objects of `t` (a Type 0 font whose one-byte codes are those of GlyphTable); the
-// number of the font's own object.
-int embed_font(PdfDocument& doc, const GlyphTable& t, const std::string& tag) {
-    const int font = doc.reserve(), cid = doc.reserve(), descriptor = doc.reserve(),
-              program = doc.reserve(), encoding = doc.reserve(), to_gid = doc.reserve(),
-              to_unicode = doc.reserve();
+// The objects of `t` as font object `font`: a Type 0 font whose one-byte codes are those of
+// GlyphTable, embedded with the glyphs of the codes `used`.
+void embed_font(PdfDocument& doc, int font, const GlyphTable& t, const std::bitset<256>& used,
+                const std::string& tag) {
+    const int cid = doc.reserve(), descriptor = doc.reserve(), program = doc.reserve(),
+              encoding = doc.reserve(), to_gid = doc.reserve(), to_unicode = doc.reserve();
     const std::string base = "/" + tag + "+" + t.name;
     std::vector<unsigned> glyphs;
     std::string widths, gids, chars;
     int mapped = 0;
     for (std::size_t code = 0; code < t.by_code.size(); ++code) {
         const GlyphTable::Glyph& g = t.by_code[code];
-        glyphs.push_back(static_cast<unsigned>(g.index));
         gids += static_cast<char>(g.index >> 8 & 0xFF);
         gids += static_cast<char>(g.index & 0xFF);
         widths += (code == 0 ? "" : " ") + pdf_number(g.advance * 1000);
-        if (g.index == 0) continue;
+        if (g.index == 0 || !used[code]) continue;
+        glyphs.push_back(static_cast<unsigned>(g.index));
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
         chars +=
@@ -259,7 +260,6 @@ int embed_font(PdfDocument& doc, const GlyphTable& t, const std::string& tag) {
                cmap("Adobe-Identity-UCS", 2,
                     std::to_string(mapped) + " beginbfchar\n" + chars + "endbfchar\n",
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >>"));
-    return font;
 }
 
 }  // namespace
@@ -270,12 +270,12 @@ LabelPdf::LabelPdf(const Sheet& sheet, int start, print_formats::Output out)
       fitter_(sheet),
       doc_(std::move(out)),
       position_(start - 1) {
+    // The fonts are written at the end, with the glyphs the pages used.
     pages_object_ = doc_.reserve();
-    const int bold = embed_font(doc_, fitter_.glyphs(0), "GRLABA");
-    const int regular = embed_font(doc_, fitter_.glyphs(1), "GRLABB");
+    for (int& f : fonts_) f = doc_.reserve();
     resources_ = doc_.reserve();
-    doc_.object(resources_, "<< /Font << /F0 " + std::to_string(bold) + " 0 R /F1 " +
-                                std::to_string(regular) + " 0 R >> >>");
+    doc_.object(resources_, "<< /Font << /F0 " + std::to_string(fonts_[0]) + " 0 R /F1 " +
+                                std::to_string(fonts_[1]) + " 0 R >> >>");
 }
 
 LabelPdf::~LabelPdf() = default;
@@ -320,7 +320,9 @@ bool LabelPdf::add(const std::vector<std::string>& lines) {
         const double y = r.y + fitter_.slot_top(i) + LabelFitter::kBaseline * fitter_.nominal(i);
         std::string codes;
         for_each_char(fitted[i].text, [&](char32_t c, std::size_t) {
-            codes += static_cast<char>(GlyphTable::code(c));
+            const unsigned char code = GlyphTable::code(c);
+            used_[run.font].set(code);
+            codes += static_cast<char>(code);
         });
         // Each glyph moves the next one on by its width: the advances the lines were fitted with.
         run.text += "1 0 0 1 " + pdf_number(x) + " " + pdf_number(paper_.height - y) + " Tm " +
@@ -331,6 +333,8 @@ bool LabelPdf::add(const std::vector<std::string>& lines) {
 
 std::string LabelPdf::finish() {
     if (position_ > 0) end_page();
+    embed_font(doc_, fonts_[0], fitter_.glyphs(0), used_[0], "GRLABA");
+    embed_font(doc_, fonts_[1], fitter_.glyphs(1), used_[1], "GRLABB");
     std::string kids;
     for (const int p : page_objects_)
         (kids += kids.empty() ? "" : " ") += std::to_string(p) + " 0 R";

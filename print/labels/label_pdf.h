@@ -2,13 +2,14 @@
 // position of the first sheet on. The first line of a label is large and bold (the call sign, or
 // the club of a header label), the others regular, all in DejaVu Sans; a line too wide for its
 // label is shrunk down to a minimum size and then cut with an ellipsis, never run over the
-// label's edge. The fonts are embedded with the glyphs of every character a label can hold; pages
-// are written as they fill, so memory stays flat however many labels.
+// label's edge. Pages are written as they fill, so memory stays flat however many labels; the
+// fonts go last, embedded with the glyphs the pages drew.
 #pragma once
 
 #include <cairo.h>
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ class LabelPdf {
     LabelFitter fitter_;
     PdfDocument doc_;
     int pages_object_ = 0, resources_ = 0;
+    std::array<int, 2> fonts_{};              // the bold one, the regular one
+    std::array<std::bitset<256>, 2> used_{};  // the codes each font drew
     std::vector<int> page_objects_;
     std::vector<Run> runs_;
     int position_ = 0;
