@@ -8,6 +8,10 @@
 
 namespace labels {
 
+PdfDocument::~PdfDocument() {
+    if (zip_) deflateEnd(zip_.get());
+}
+
 PdfDocument::PdfDocument(print_formats::Output out) : out_(std::move(out)) {
     // The binary comment tells transfer programs the file is not text.
     put("%PDF-1.5\n%\xB5\xED\xAE\xFB\n");
@@ -33,15 +37,30 @@ void PdfDocument::object(int n, std::string_view body) {
 }
 
 void PdfDocument::stream(int n, std::string_view data, std::string_view dict) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK) {
-        ok_ = false;  // only when memory runs out
+    // One compressor for every stream: set up once, its tables reused.
+    if (!zip_) {
+        zip_ = std::make_unique<z_stream>();
+        if (deflateInit(zip_.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+            zip_.reset();
+            ok_ = false;  // only when memory runs out
+            return;
+        }
+    } else if (deflateReset(zip_.get()) != Z_OK) {
+        ok_ = false;
         return;
     }
-    packed.resize(size);
+    const uLong bound = deflateBound(zip_.get(), static_cast<uLong>(data.size()));
+    if (packed_.size() < bound) packed_.resize(bound);
+    zip_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zip_->avail_in = static_cast<uInt>(data.size());
+    zip_->next_out = reinterpret_cast<Bytef*>(packed_.data());
+    zip_->avail_out = static_cast<uInt>(packed_.size());
+    if (deflate(zip_.get(), Z_FINISH) != Z_STREAM_END) {
+        ok_ = false;
+        return;
+    }
+    const std::string_view packed(packed_.data(), zip_->total_out);
+    const uLong size = zip_->total_out;
     std::string head = "<< /Length " + std::to_string(size) + " /Filter /FlateDecode";
     if (!dict.empty()) (head += ' ') += dict;
     head += " >>\nstream\n";

@@ -4,17 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "print/formats/text_pages.h"
 
+struct z_stream_s;
+
 namespace labels {
 
 class PdfDocument {
   public:
     explicit PdfDocument(print_formats::Output out);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
 
     // The number of a new object, to be written later (in any order) or referred to first.
     int reserve();
@@ -34,6 +40,8 @@ class PdfDocument {
     std::uint64_t written_ = 0;
     std::vector<std::uint64_t> places_;  // by object number - 1; 0 while unwritten
     bool ok_ = true;
+    std::unique_ptr<z_stream_s> zip_;  // made at the first stream
+    std::string packed_;               // the compressed stream, room kept for the next
 };
 
 // A number as PDF writes it: up to three decimals, no trailing zeros.
