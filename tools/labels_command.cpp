@@ -83,6 +83,7 @@ struct Selection {
     std::optional<std::set<std::string>> found;     // the call signs the words find, folded
 };
 
+// The call signs of FILE; false with `error` set when it cannot be read.
 bool read_calls(const std::string& path, std::set<std::string>& calls, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -261,7 +262,13 @@ int labels_command(std::span<const std::string> args) {
     pass.headers = order == labels::Order::Route;
     pass.keep = [&](const GradioRecord& r, const labels::QslLabel& l) {
         if (!selected(r, sel)) return false;
-        if (l.route == labels::Route::None) met.unreachable.emplace_back(r.SENAL.str(), l.call);
+        if (l.route == labels::Route::None) {
+            // The call sign's key: its bytes, a-z as capitals.
+            std::string key = r.SENAL.str();
+            for (char& c : key)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            met.unreachable.emplace_back(std::move(key), l.call);
+        }
         const bool keep = wanted(l, routes);
         if (sel.calls && (keep || l.route == labels::Route::None)) met.calls.insert(l.call_key);
         return keep;
@@ -310,7 +317,7 @@ int labels_command(std::span<const std::string> args) {
             count = t.labels;
             output.emplace(cmd, dir, opts->has("output") ? &path : nullptr);
             if (output->fd() < 0) return ok = false;
-            // The printer device buffers cairo's small pieces and writes them out whole.
+            // The printer device buffers the PDF's small pieces and writes them out whole.
             device.emplace(output->fd(), output->name(), [&](std::string_view reason) {
                 end_if_reader_gone(output->fd());  // a pipe or FIFO whose reader left: a quiet end
                 report(cmd, "cannot write to " + output->name() + ": " + std::string(reason));

@@ -33,6 +33,8 @@ rt::Status stream_labels(const std::filesystem::path& dir, const LabelPass& pass
         gradio_layout(), dir,
         [&](const void* bytes) {
             const GradioRecord r = record_of(bytes);
+            // A record without a call sign is in none of the guide's orders.
+            if (r.SENAL.blank()) return std::string();
             const QslLabel l = qsl_label(r);
             if (!pass.keep(r, l)) return std::string();
             ++tally.labels;
