@@ -135,6 +135,26 @@ TEST_F(Labels, EachRouteGivesItsLines) {
     EXPECT_NE(r.err.find("2 operators left out"), std::string::npos) << r.err;
 }
 
+// The guide read in the order of its records: what is reported still goes by call sign, and a
+// record without a call sign is no operator of the guide's orders.
+TEST_F(Labels, UnreachableOnesAreNamedInCallSignOrder) {
+    const std::vector<Op> ops = {
+        {"CA1AAE", "1", "AAE", "SIN DATOS", "", "S", "", "VALLE", "CASILLA 5", "PUERTO"},
+        {"CA1AAA", "1", "AAA", "ANA", "", "S", "AV 1", "VALLE", "", ""},
+        {"", "1", "", "SIN SEÑAL", "", "S", "AV 9", "VALLE", "", ""},
+        {"ca1aab", "1", "AAB", "NADIE", "", "", "AV 6", "VALLE", "", ""},
+    };
+    const ToolRun r = labels_of(ops, {});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::size_t b = r.err.find("ca1aab: left out"), e = r.err.find("CA1AAE: left out");
+    ASSERT_NE(b, std::string::npos) << r.err;
+    ASSERT_NE(e, std::string::npos) << r.err;
+    EXPECT_LT(b, e) << r.err;  // as the call-sign key has them: case does not count
+    EXPECT_NE(r.err.find("2 operators left out"), std::string::npos) << r.err;
+    EXPECT_EQ(label_texts(pdf_words(pdf_), sheet("l7159")),
+              (std::vector<std::string>{"CA1AAA | ANA | AV 1 | VALLE"}));
+}
+
 TEST_F(Labels, LongLinesAreShrunkThenCutNeverRunOver) {
     const std::string longest(36, 'M');
     const std::string shrinkable = "MARÍA JOSEFINA ÁLVAREZ DE LA FUENTE";
