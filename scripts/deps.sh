@@ -5,7 +5,7 @@ set -euo pipefail
 need=()
 for pkg in g++ cmake make pkg-config libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
            dpkg-dev debhelper lintian file groff-base libcairo2-dev fonts-dejavu-core poppler-utils \
-           sqlite3 bash-completion clang-format; do
+           sqlite3 bash-completion clang-format libsodium-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
