@@ -20,10 +20,7 @@
 namespace {
 
 using namespace service_access;
-using access_test::mode_of;
-using access_test::names_in;
-using access_test::read_file;
-using access_test::write_file;
+using namespace access_test;
 
 // A pipe whose read end gives `input` and then its end.
 class Input {

@@ -12,10 +12,7 @@
 namespace {
 
 using namespace service_access;
-using access_test::mode_of;
-using access_test::names_in;
-using access_test::read_file;
-using access_test::write_file;
+using namespace access_test;
 
 constexpr std::int64_t kNow = 1'798'761'600;  // 2027-01-01 00:00:00 UTC
 

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace service_access;
-using access_test::write_file;
+using namespace access_test;
 
 // Hashing is slow by design: the tests share a few.
 const std::string& hash_of_secret() {
