@@ -8,7 +8,9 @@ extra=()
 if [ "${1:-}" = bench ]; then extra=(wrk nginx); fi
 for pkg in g++ cmake make pkg-config libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
            dpkg-dev debhelper lintian file groff-base libcairo2-dev fonts-dejavu-core poppler-utils \
-           sqlite3 bash-completion clang-format libsodium-dev chromium "${extra[@]}"; do
+           sqlite3 bash-completion clang-format \
+           libmicrohttpd-dev nlohmann-json3-dev libsodium-dev libxml2-utils curl chromium \
+           "${extra[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
