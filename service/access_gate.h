@@ -7,13 +7,13 @@
 
 namespace service {
 
-enum class LoginResult { Accepted, Refused, Throttled };
+enum class LoginResult { Accepted, Refused };
 enum class KeyState { Valid, Expired, Invalid };
 
 class AccessGate {
   public:
     virtual ~AccessGate() = default;
-    // A login from `client` (its address); a refused one counts towards that address's throttle.
+    // A login from `client` (its address); refused ones slow down that address's next attempts.
     virtual LoginResult login(std::string_view user, std::string_view password,
                               std::string_view client) = 0;
     // A session key for `user`, valid for an hour.

@@ -39,6 +39,7 @@ Response Callbook::route(const Request& r) const {
     if (p == "/xml/current/" || p == "/xml/current" || p == "/xml/1.34/" || p == "/xml/")
         return qrz_xml(r, c);
     if (p.starts_with("/api/v1/")) return api_json(r, c);
+    if (p == "/" || p.starts_with("/op/")) return lookup_page(r, c);
     constexpr std::string_view kJson = "/json";
     if (p.size() > kJson.size() + 1 && p.ends_with(kJson))
         return callook_json(std::string_view(p).substr(1, p.size() - 1 - kJson.size()), c);

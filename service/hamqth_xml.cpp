@@ -64,8 +64,6 @@ Response hamqth_xml(const Request& r, const Context& c) {
                 return document(200, "<session>\n<session_id>" +
                                          xml_text(c.gate.issue(r.get("u"))) +
                                          "</session_id>\n</session>\n");
-            case LoginResult::Throttled:
-                return error(429, "Too many failed logins, try again later");
             case LoginResult::Refused:
                 break;
         }

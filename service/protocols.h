@@ -39,8 +39,10 @@ Response hamqth_xml(const Request& r, const Context& c);         // /xml.php
 Response qrz_xml(const Request& r, const Context& c);            // /xml/current/
 Response callook_json(std::string_view call, const Context& c);  // /CALL/json
 Response api_json(const Request& r, const Context& c);           // /api/v1/...
+Response lookup_page(const Request& r, const Context& c);        // / and /op/CALL, for a browser
 
 constexpr std::string_view kXmlType = "text/xml; charset=utf-8";
 constexpr std::string_view kJsonType = "application/json; charset=utf-8";
+constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 
 }  // namespace service

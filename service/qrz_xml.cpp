@@ -82,8 +82,6 @@ Response qrz_xml(const Request& r, const Context& c) {
         switch (c.gate.login(r.get("username"), r.get("password"), r.client)) {
             case LoginResult::Accepted:
                 return document(200, session(c, c.gate.issue(r.get("username")), ""));
-            case LoginResult::Throttled:
-                return document(429, session(c, "", "Too many failed logins, try again later"));
             case LoginResult::Refused:
                 break;
         }

@@ -3,11 +3,16 @@
 // set, and malformed requests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
+#include "runtime/isam/fixture.h"
+#include "service/access/password_hash.h"
+#include "service/access/users_file.h"
 #include "service/call_sign.h"
 #include "service/callbook.h"
-#include "service/open_gate.h"
+#include "service/session_gate.h"
 #include "tests/service/service_guide.h"
 
 namespace {
@@ -19,7 +24,8 @@ struct Case {
     const char* fields;  // the --fields list; "" the default
     std::string target;
     int status;
-    std::string body;  // {KEY}: a valid session key, {OLD}: one an hour old
+    std::string body;    // {KEY}: a valid session key, {OLD}: one an hour old
+    bool users = false;  // logins checked against a users file (ham's password is hunter2)
 };
 
 class Protocols : public ::testing::Test {
@@ -29,13 +35,28 @@ class Protocols : public ::testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         service_test::write_guide(dir_, service_test::people());
+        users_ = dir_.parent_path() / ("gr_protocols_users_" + std::to_string(::getpid()));
+        std::ofstream(users_) << service_access::with_user(
+            "", "ham", service_access::hash_password("hunter2"));
+        fs::permissions(users_, fs::perms::owner_read | fs::perms::owner_write);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        fs::remove_all(dir_);
+        fs::remove(users_);
+    }
 
     service::Response run(const Case& c) {
         std::int64_t now = kNow;
         auto clock = [&now] { return now; };
-        service::OpenGate gate(clock);
+        std::optional<service_access::UsersFile> users;
+        if (c.users) {
+            std::string error, warning;
+            users = service_access::UsersFile::load(users_, error, warning);
+            EXPECT_TRUE(users) << error;
+        }
+        service_access::SessionKeys::Secret secret{};
+        secret.fill(7);
+        service::SessionGate gate(service_access::SessionKeys(secret), std::move(users), clock);
         now = kNow - 3600;
         const std::string old_key = gate.issue("old");
         now = kNow;
@@ -58,9 +79,10 @@ class Protocols : public ::testing::Test {
     }
 
     static constexpr std::int64_t kNow = 1800000000;  // Fri Jan 15 08:00:00 2027
-    static fs::path dir_;
+    static fs::path dir_, users_;
 };
 fs::path Protocols::dir_;
+fs::path Protocols::users_;
 
 const std::string kHamHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -101,6 +123,12 @@ const std::vector<Case> kHamqth = {
      ham_error("Session does not exist or expired")},
     {"forged session", "", "/xml.php?id=0123abcd&callsign=XQ3ABC", 200,
      ham_error("Session does not exist or expired")},
+    {"login with a users file", "", "/xml.php?u=ham&p=hunter2", 200,
+     kHamHead + "<session>\n<session_id>{KEY}</session_id>\n</session>\n</HamQTH>\n", true},
+    {"bad login", "", "/xml.php?u=ham&p=guess", 200, ham_error("Wrong user name or password"),
+     true},
+    {"unknown user", "", "/xml.php?u=eve&p=hunter2", 200, ham_error("Wrong user name or password"),
+     true},
     {"no parameters", "", "/xml.php", 400,
      ham_error("Missing parameters: u and p, or id and callsign")},
 };
@@ -142,6 +170,9 @@ const std::vector<Case> kQrz = {
          "</QRZDatabase>\n"},
     {"expired session", "", "/xml/current/?s={OLD}&callsign=XQ3ABC", 200,
      kQrzHead + qrz_session("  <Error>Session Timeout</Error>\n") + "</QRZDatabase>\n"},
+    {"bad login", "", "/xml/current/?username=ham&password=guess&agent=klog", 200,
+     kQrzHead + qrz_session("  <Error>Username/password incorrect</Error>\n") + "</QRZDatabase>\n",
+     true},
     {"forged session", "", "/xml/current/?s=zz&callsign=XQ3ABC", 200,
      kQrzHead + qrz_session("  <Error>Invalid session key</Error>\n") + "</QRZDatabase>\n"},
 };
@@ -220,6 +251,47 @@ TEST_F(Protocols, MalformedRequestsGetA4xx) {
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.body, c.body) << c.what;
     }
+}
+
+TEST_F(Protocols, TheLookUpPageSearchesAndShowsAnOperator) {
+    service::Response r = run({"", "", "/?q=nunez", 200, ""});
+    EXPECT_EQ(r.type, "text/html; charset=utf-8");
+    EXPECT_NE(r.body.find("href=\"/op/XQ3ABC\""), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("href=\"/op/XQ4NUN\""), std::string::npos) << r.body;
+    EXPECT_LT(r.body.find("XQ3ABC"), r.body.find("XQ4NUN"));
+    r = run({"", "", "/op/xq3abc", 200, ""});
+    EXPECT_NE(r.body.find("via the bureau of RC ÑUÑOA"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("ana@radio.example"), std::string::npos) << "not exposed by default";
+    r = run({"", "", "/op/XQ2BOX", 200, ""});
+    EXPECT_NE(r.body.find("JUAN &lt;&amp;&gt;"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("\x1b"), std::string::npos);
+    EXPECT_EQ(run({"", "", "/op/XQ9ZZZ", 0, ""}).status, 404);
+}
+
+TEST(SessionGates, FailedLoginsFromOneAddressSlowDown) {
+    rt::TempDir tmp;
+    const fs::path users = tmp.path() / "users";
+    std::ofstream(users) << service_access::with_user("", "ham",
+                                                      service_access::hash_password("hunter2"));
+    fs::permissions(users, fs::perms::owner_read | fs::perms::owner_write);
+    std::string error, warning;
+    service_access::SessionKeys::Secret secret{};
+    service_access::LoginThrottle::Limits limits;
+    limits.free_failures = 1;
+    limits.first_wait = std::chrono::milliseconds(300);
+    service::SessionGate gate(
+        service_access::SessionKeys(secret), service_access::UsersFile::load(users, error, warning),
+        [] { return std::int64_t{1800000000}; }, limits);
+    using Clock = std::chrono::steady_clock;
+    EXPECT_EQ(gate.login("ham", "a", "192.0.2.1"), service::LoginResult::Refused);
+    EXPECT_EQ(gate.login("ham", "b", "192.0.2.1"), service::LoginResult::Refused);
+    auto t0 = Clock::now();
+    EXPECT_EQ(gate.login("ham", "hunter2", "192.0.2.1"), service::LoginResult::Accepted);
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(300)) << "the third attempt waited";
+    t0 = Clock::now();
+    EXPECT_EQ(gate.login("ham", "hunter2", "192.0.2.1"), service::LoginResult::Accepted);
+    EXPECT_EQ(gate.login("ham", "c", "198.51.100.7"), service::LoginResult::Refused);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(300)) << "a success cleared it";
 }
 
 TEST(CallSigns, BaseCallOfPortableCalls) {

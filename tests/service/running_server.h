@@ -48,9 +48,10 @@ class RunningServer {
   public:
     // Starts `guiaradio-data serve --listen 127.0.0.1:0 ARGS...`, its standard error into `log`;
     // waits for the line that names its port.
-    RunningServer(const std::vector<std::string>& args, const std::filesystem::path& log)
+    RunningServer(const std::vector<std::string>& args, const std::filesystem::path& log,
+                  const std::string& listen = "127.0.0.1:0")
         : log_(log) {
-        std::vector<std::string> argv = {GUIARADIO_DATA, "serve", "--listen", "127.0.0.1:0"};
+        std::vector<std::string> argv = {GUIARADIO_DATA, "serve", "--listen", listen};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -62,8 +63,13 @@ class RunningServer {
             ::execv(v[0], v.data());
             _exit(127);
         }
-        const std::regex listening(R"(listening on http://127\.0\.0\.1:([0-9]+)/)");
+        const std::regex listening(R"(listening on http://[0-9.]+:([0-9]+)/)");
         for (int i = 0; i < 500 && port_ == 0; ++i) {
+            int st = 0;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_) {  // ended without listening
+                pid_ = -1;
+                break;
+            }
             std::smatch m;
             const std::string text = slurp(log_);
             if (std::regex_search(text, m, listening))

@@ -157,6 +157,35 @@ TEST_F(Server, MalformedAndOversizedRequestsGetA4xxAndTheServiceGoesOn) {
     EXPECT_EQ(s.stop(5), 0);
 }
 
+TEST_F(Server, BeyondLoopbackOnlyTheUsersOfTheFileLogInAndCopiesShareTheKeyFile) {
+    const fs::path users = tmp.path() / "users";
+    const fs::path key = tmp.path() / "session.key";
+    int rc = 0;
+    const std::string data = std::string(GUIARADIO_DATA);
+    const std::string added =
+        service_test::shell("echo hunter2 | " + data + " serve --users " +
+                                service_test::quoted(users.string()) + " --add-user ham 2>&1",
+                            &rc);
+    ASSERT_EQ(rc, 0) << added;
+    EXPECT_EQ(service_test::slurp(users).find("hunter2"), std::string::npos);
+    const std::vector<std::string> args = {"--dir",        dir.string(), "--users",
+                                           users.string(), "--key-file", key.string()};
+    RunningServer a(args, log, "0.0.0.0:0");
+    ASSERT_NE(a.port(), 0) << a.log();
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(a.xpath("/xml.php?u=ham&p=guess", el("error")), "Wrong user name or password");
+    EXPECT_EQ(a.xpath("/xml/current/?username=eve&password=hunter2", el("Error")),
+              "Username/password incorrect");
+    const std::string id = a.xpath("/xml.php?u=ham&p=hunter2", el("session_id"));
+    ASSERT_FALSE(id.empty());
+    // A second copy sharing the key file takes the first one's session.
+    RunningServer b(args, tmp.path() / "b.log", "0.0.0.0:0");
+    ASSERT_NE(b.port(), 0) << b.log();
+    EXPECT_EQ(b.xpath("/xml.php?id=" + id + "&callsign=XQ4NUN", el("adr_city")), "LA SERENA");
+    EXPECT_EQ(a.log().find("guess"), std::string::npos) << a.log();
+}
+
 TEST_F(Server, RefusesToStartOnAnAddressBeyondLoopbackWithoutUsers) {
     int rc = 0;
     const std::string out =
