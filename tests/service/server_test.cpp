@@ -184,6 +184,27 @@ TEST_F(Server, BeyondLoopbackOnlyTheUsersOfTheFileLogInAndCopiesShareTheKeyFile)
     ASSERT_NE(b.port(), 0) << b.log();
     EXPECT_EQ(b.xpath("/xml.php?id=" + id + "&callsign=XQ4NUN", el("adr_city")), "LA SERENA");
     EXPECT_EQ(a.log().find("guess"), std::string::npos) << a.log();
+
+    // The own JSON and the page ask for a user of the file by HTTP Basic authentication; the
+    // health, which a load balancer asks, does not.
+    int status = 0;
+    a.get("/api/v1/search?q=nunez", &status);
+    EXPECT_EQ(status, 401);
+    const std::string head =
+        service_test::shell("curl -s -D - -o /dev/null " + service_test::quoted(a.base() + "/"));
+    EXPECT_NE(head.find("WWW-Authenticate: Basic realm=\"guiaradio\""), std::string::npos) << head;
+    const std::string curl_as = "curl -s -o /dev/null -w '%{http_code}' -u ";
+    EXPECT_EQ(service_test::shell(curl_as + "ham:guess " +
+                                  service_test::quoted(a.base() + "/api/v1/search?q=nunez")),
+              "401");
+    EXPECT_EQ(service_test::shell(curl_as + "ham:hunter2 " +
+                                  service_test::quoted(a.base() + "/api/v1/search?q=nunez")),
+              "200");
+    EXPECT_EQ(service_test::shell(curl_as + "ham:hunter2 " +
+                                  service_test::quoted(a.base() + "/op/XQ3ABC")),
+              "200");
+    a.get("/api/v1/health", &status);
+    EXPECT_EQ(status, 200);
 }
 
 TEST_F(Server, RefusesToStartOnAnAddressBeyondLoopbackWithoutUsers) {
