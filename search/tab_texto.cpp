@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/found_count.h"
 #include "data/records.h"
 #include "guide/form_sen.h"
 #include "guide/guide_window.h"
@@ -41,16 +42,6 @@ bool types(int key) {
 // Keys that change the entry: the search waits while more of them follow.
 bool edits(int key) {
     return types(key) || key == k::Backspace || key == k::Del;
-}
-
-// "1.234.567" for 1234567.
-std::string grouped(std::int64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return out;
 }
 
 class SearchWindow {
@@ -164,8 +155,7 @@ class SearchWindow {
         if (n < 0)
             count_text_ = GRADIO.error_text();
         else
-            count_text_ =
-                n == 0 ? "NINGUNO" : grouped(n) + (n == 1 ? " ENCONTRADO" : " ENCONTRADOS");
+            count_text_ = found_count_text(n);
         set_page(n > 0 ? search_.after(nullptr, kPageRows) : std::vector<rt::SearchPlace>{});
         sel_row_ = 1;
         window_->display();

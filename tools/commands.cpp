@@ -24,6 +24,8 @@ constexpr std::array kCommands = {
     Command{"list", "list expired or expiring licences, or the bureaus' counts", list_command,
             list_options},
     Command{"labels", "print QSL address labels as a PDF", labels_command, labels_options},
+    Command{"serve", "answer logging programs' call-sign look-ups over HTTP", serve_command,
+            serve_options},
 };
 
 void print_help(std::ostream& out) {

@@ -32,6 +32,8 @@ int print_command(std::span<const std::string> args);
 int list_command(std::span<const std::string> args);
 // QSL address labels as a PDF; defined in labels_command.cpp by the printing layer.
 int labels_command(std::span<const std::string> args);
+// The callbook service over HTTP (serve_command.cpp, through service/).
+int serve_command(std::span<const std::string> args);
 
 // The option table of each subcommand, defined beside it.
 std::span<const OptionSpec> import_options();
@@ -43,6 +45,7 @@ std::span<const OptionSpec> find_options();
 std::span<const OptionSpec> print_options();
 std::span<const OptionSpec> list_options();
 std::span<const OptionSpec> labels_options();
+std::span<const OptionSpec> serve_options();
 
 // Every subcommand, in the order the tool's help lists them.
 std::span<const Command> commands();

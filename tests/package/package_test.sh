@@ -2,7 +2,7 @@
 # Reads back the Debian packages scripts/package.sh made: name, version, the library packages the
 # programs depend on, the files the package holds (manual pages compressed, the copyright file and
 # the changelog), and programs stripped and hardened (PIE, RELRO, BIND_NOW, stack protector,
-# fortified calls) whose debug symbols are in the -dbgsym package.
+# fortified calls) whose debug symbols are in the -dbgsym package, and the callbook service's unit.
 # Usage: package_test.sh OUT_DIR VERSION
 set -eu
 out=$1 version=$2
@@ -33,6 +33,22 @@ for f in ./usr/bin/guiaradio ./usr/bin/guiaradio-data ./usr/share/man/man1/guiar
 done
 
 dpkg-deb -x "$deb" "$tmp/deb"
+# The callbook service's unit: installed, sandboxed, neither enabled nor started on install.
+unit=$tmp/deb/lib/systemd/system/guiaradio-callbook.service
+[ -f "$unit" ] || fail "the package lacks lib/systemd/system/guiaradio-callbook.service"
+for line in 'ExecStart=/usr/bin/guiaradio-data serve --dir /var/lib/guiaradio' 'DynamicUser=yes' \
+            'ProtectSystem=strict' 'ReadOnlyPaths=/var/lib/guiaradio' 'NoNewPrivileges=yes' \
+            'PrivateTmp=yes'; do
+  grep -qxF "$line" "$unit" || fail "the unit lacks '$line'"
+done
+# debhelper's postinst then enables the unit only where the administrator had it enabled (the
+# "debian-installed" guard), and starts nothing.
+dpkg-deb -e "$deb" "$tmp/control"
+grep -qF "deb-systemd-helper debian-installed 'guiaradio-callbook.service'" "$tmp/control/postinst" ||
+  fail "the package enables the callbook service on install"
+if grep -q 'deb-systemd-invoke' "$tmp/control/postinst"; then
+  fail "the package starts the callbook service on install"
+fi
 dpkg-deb -x "$dbg" "$tmp/dbg"
 doc=$tmp/deb/usr/share/doc/guiaradio
 grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file names no GPL-3+ licence"

@@ -1,0 +1,200 @@
+#include "service/http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "service/access_log.h"
+
+namespace service {
+namespace {
+
+// One request from its first line to its end.
+struct Exchange {
+    HttpServer* server = nullptr;
+    std::string target;
+    int status = 0;
+    std::size_t bytes = 0;
+    std::string method, version, client;
+};
+
+std::string client_address(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return {};
+    char host[NI_MAXHOST];
+    const socklen_t len =
+        info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (getnameinfo(info->client_addr, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return host;
+}
+
+void* on_uri(void* cls, const char* uri, MHD_Connection*) {
+    auto* server = static_cast<HttpServer*>(cls);
+    ++server->in_flight();
+    auto* x = new Exchange;
+    x->server = server;
+    x->target = uri ? uri : "";
+    return x;
+}
+
+MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const char* method,
+                      const char* version, const char*, size_t* upload_size, void** req_cls) {
+    auto* server = static_cast<HttpServer*>(cls);
+    auto* x = static_cast<Exchange*>(*req_cls);
+    if (!x) return MHD_NO;
+    if (*upload_size != 0) {  // a body is never needed: read and dropped
+        *upload_size = 0;
+        return MHD_YES;
+    }
+    if (x->status != 0) return MHD_YES;
+    x->method = method ? method : "";
+    x->version = version ? version : "";
+    x->client = client_address(connection);
+    const char* authorization =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+    Response r = server->callbook().answer(x->method, x->target, x->client,
+                                           authorization ? authorization : "");
+    x->status = r.status;
+    x->bytes = r.body.size();
+    MHD_Response* response =
+        MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, r.type.c_str());
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (!r.authenticate.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, r.authenticate.c_str());
+    const MHD_Result queued =
+        MHD_queue_response(connection, static_cast<unsigned>(r.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+void on_completed(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
+    auto* x = static_cast<Exchange*>(*req_cls);
+    if (!x) return;
+    write_log_line(access_line(x->client, static_cast<std::int64_t>(std::time(nullptr)),
+                               x->method.empty() ? "-" : x->method, x->target,
+                               x->version.empty() ? "-" : x->version, x->status, x->bytes));
+    --x->server->in_flight();
+    delete x;
+    *req_cls = nullptr;
+}
+
+void on_library_error(void*, const char* format, va_list ap) {
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    std::string line = "guiaradio-data serve: ";
+    line += buf;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    write_log_line(line);
+}
+
+}  // namespace
+
+std::optional<Listen> parse_listen(std::string_view text, std::string& error) {
+    Listen l;
+    std::string_view host, port;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return error = "'" + std::string(text) + "' is not [ADDRESS]:PORT", std::nullopt;
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        const std::size_t colon = text.rfind(':');
+        if (colon == std::string_view::npos)
+            return error = "'" + std::string(text) + "' is not ADDRESS:PORT", std::nullopt;
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    l.host = std::string(host);
+    in6_addr a6{};
+    in_addr a4{};
+    if (l.host != "localhost" && inet_pton(AF_INET, l.host.c_str(), &a4) != 1 &&
+        inet_pton(AF_INET6, l.host.c_str(), &a6) != 1)
+        return error = "'" + l.host + "' is not a numeric address", std::nullopt;
+    int n = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9' || n > 65535) return error = "bad port", std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (port.empty() || n > 65535)
+        return error = "'" + std::string(port) + "' is not a port from 0 to 65535", std::nullopt;
+    l.port = n;
+    return l;
+}
+
+bool is_loopback(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr a4{};
+    if (inet_pton(AF_INET, host.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+    in6_addr a6{};
+    if (inet_pton(AF_INET6, host.c_str(), &a6) == 1) return IN6_IS_ADDR_LOOPBACK(&a6);
+    return false;
+}
+
+HttpServer::HttpServer(const Callbook& callbook) : callbook_(callbook) {}
+
+HttpServer::~HttpServer() {
+    if (daemon_) MHD_stop_daemon(daemon_);
+}
+
+bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::string& error) {
+    sockaddr_storage addr{};
+    unsigned flags =
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG | MHD_USE_EPOLL;
+    const std::string host = where.host == "localhost" ? "127.0.0.1" : where.host;
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (inet_pton(AF_INET, host.c_str(), &a4->sin_addr) == 1) {
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(static_cast<std::uint16_t>(where.port));
+    } else if (inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr) == 1) {
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(static_cast<std::uint16_t>(where.port));
+        flags |= MHD_USE_IPv6;
+    } else {
+        error = "'" + where.host + "' is not a numeric address";
+        return false;
+    }
+    daemon_ = MHD_start_daemon(
+        flags, static_cast<std::uint16_t>(where.port), nullptr, nullptr, &on_request, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &on_library_error, this, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_THREAD_POOL_SIZE, limits.threads,
+        MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
+        limits.idle_seconds, MHD_OPTION_URI_LOG_CALLBACK, &on_uri, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this, MHD_OPTION_END);
+    if (!daemon_) {
+        error = "cannot listen on " + where.host + ":" + std::to_string(where.port) +
+                " (in use, or not an address of this machine)";
+        return false;
+    }
+    return true;
+}
+
+int HttpServer::port() const {
+    const MHD_DaemonInfo* info =
+        daemon_ ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    return info ? info->port : 0;
+}
+
+void HttpServer::stop(std::chrono::milliseconds grace) {
+    if (!daemon_) return;
+    const MHD_socket listener = MHD_quiesce_daemon(daemon_);
+    if (listener != MHD_INVALID_SOCKET) ::close(listener);
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (in_flight_.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
+}
+
+}  // namespace service

@@ -1,0 +1,56 @@
+// The HTTP server under the callbook (libmicrohttpd): a pool of worker threads, a limit on
+// connections and on each connection's idle time, the access log, and a stop that lets the
+// requests in flight finish.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "service/callbook.h"
+
+struct MHD_Daemon;
+
+namespace service {
+
+struct Listen {
+    std::string host = "127.0.0.1";  // a numeric IPv4 or IPv6 address, or "localhost"
+    int port = 8073;                 // 0: any free port
+};
+// "ADDR:PORT", "[V6ADDR]:PORT"; nullopt with `error` set when malformed.
+std::optional<Listen> parse_listen(std::string_view text, std::string& error);
+// Whether the address is a loopback one (127.0.0.0/8, ::1, localhost).
+bool is_loopback(const std::string& host);
+
+struct ServerLimits {
+    unsigned threads = 4;
+    unsigned connections = 256;
+    unsigned idle_seconds = 10;
+};
+
+class HttpServer {
+  public:
+    explicit HttpServer(const Callbook& callbook);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and starts answering; false with `error` set when the address cannot be taken.
+    bool start(const Listen& where, const ServerLimits& limits, std::string& error);
+    // The port it listens on.
+    int port() const;
+    // Stops taking connections, lets the requests in flight finish for up to `grace`, then
+    // closes every connection.
+    void stop(std::chrono::milliseconds grace);
+
+    // For the library's callbacks.
+    const Callbook& callbook() const { return callbook_; }
+    std::atomic<int>& in_flight() { return in_flight_; }
+
+  private:
+    const Callbook& callbook_;
+    MHD_Daemon* daemon_ = nullptr;
+    std::atomic<int> in_flight_{0};
+};
+
+}  // namespace service
