@@ -11,6 +11,9 @@ namespace service {
 GuideReader::GuideReader(std::filesystem::path dir)
     : dir_(std::move(dir)), file_(gradio_layout(), &record_) {
     file_.set_directory(dir_);
+    // It only reads, and follows a replaced guide at the next request: the data tool may replace
+    // or rebuild the files under it without --force.
+    file_.set_holds_in_use(false);
 }
 
 GuideReader::~GuideReader() {

@@ -53,6 +53,7 @@ struct IndexedFile::Impl final : isam::HeldRead {
     std::vector<bool> attached;  // per member: attached to the connection
     isam::DataMeta meta;         // the data file's identity and counter as last read
     FolderLock in_use;           // the folder's in-use lock, held shared while open
+    bool holds_in_use = true;    // whether open() takes it (a reader that never writes need not)
     OpenedFiles opened;          // which files the set's paths named when opened
     int short_wait = 0;          // while opening: how long to wait for a lock (0: the usual)
     Status status;               // the outcome of the last operation

@@ -37,6 +37,9 @@ void IndexedFile::set_directory(const std::filesystem::path& dir) {
 const std::filesystem::path& IndexedFile::directory() const {
     return impl_->dir;
 }
+void IndexedFile::set_holds_in_use(bool holds) {
+    impl_->holds_in_use = holds;
+}
 
 void IndexedFile::open() {
     impl_->open();

@@ -67,6 +67,10 @@ class IndexedFile final : public SearchedFile {
     // Called when open() or build_keys() finds another program rebuilding or installing the
     // folder's files, before it waits for that program to finish (to say why it waits).
     void set_wait_notice(std::function<void()> notice);
+    // Whether open() takes the folder's in-use lock (the default). A reader that never writes and
+    // follows replaced files, the callbook service, opens without it: the data tool's replacing
+    // commands then need no --force while it runs, and install under it as they do for nobody.
+    void set_holds_in_use(bool holds);
     void close();
     bool is_open() const;
 

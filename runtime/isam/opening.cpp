@@ -216,7 +216,7 @@ bool IndexedFile::Impl::follow_replacements(bool writing, bool needs_current) {
 
 // Takes the in-use lock unless it is held already.
 bool IndexedFile::Impl::hold_in_use() {
-    if (in_use.held()) return true;
+    if (!holds_in_use || in_use.held()) return true;
     Status s = in_use.try_lock(dir, FolderLockKind::InUse, LockMode::Shared);
     if (!s.ok()) set(s);
     return s.ok();

@@ -97,11 +97,19 @@ TEST_F(Server, AReplacedGuideIsTakenUpWithoutARestart) {
     RunningServer s({"--dir", dir.string()}, log);
     ASSERT_NE(s.port(), 0) << s.log();
     EXPECT_EQ(s.json("/api/v1/health", "j['operators']"), "3");
+    // The monthly path: a new guide made elsewhere, imported over the running service's one.
+    // The service only reads, so the import needs no --force.
+    const fs::path other = tmp.path() / "other";
+    fs::create_directories(other);
+    const std::string data_tool(GUIARADIO_DATA);
     int rc = 0;
-    service_test::shell(std::string(GUIARADIO_DATA) +
-                            " demo --operators 40 --replace --force --dir " +
-                            service_test::quoted(dir.string()) + " 2>&1",
-                        &rc);
+    service_test::shell(
+        data_tool + " demo --operators 40 --dir " + service_test::quoted(other.string()) + " && " +
+            data_tool + " export --dir " + service_test::quoted(other.string()) + " --guide " +
+            service_test::quoted((other / "g.csv").string()) + " && " + data_tool +
+            " import --replace --dir " + service_test::quoted(dir.string()) + " --guide " +
+            service_test::quoted((other / "g.csv").string()) + " 2>&1",
+        &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(s.json("/api/v1/health", "j['operators']"), "40");
     EXPECT_EQ(s.json("/api/v1/operators/XQ3ABC", "j['error']"), "not found");
