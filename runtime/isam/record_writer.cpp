@@ -75,10 +75,13 @@ Status RecordWriter::start(sqlite3* db) {
     std::string rows;
     for (int m = 1; m <= nmembers(); ++m)
         rows.append(m == 1 ? "" : ",").append("(" + sql_quote(changed_name(m)) + ")");
+    const std::string counter = "(SELECT value FROM main.meta WHERE name='counter')";
     Status s = prepared(start_, db,
-                        "INSERT OR IGNORE INTO main.meta(name, value) SELECT column1, (SELECT "
-                        "value FROM main.meta WHERE name='counter') FROM (VALUES" +
-                            rows + ")");
+                        "INSERT INTO main.meta(name, value) SELECT column1, " + counter +
+                            " FROM (VALUES" + rows +
+                            ") WHERE true ON CONFLICT(name) DO UPDATE SET value=excluded.value "
+                            "WHERE (SELECT value FROM main.meta WHERE name=" +
+                            sql_quote(kWrittenName) + ") IS NOT " + counter);
     return s.ok() ? run(start_, db) : s;
 }
 
@@ -113,7 +116,11 @@ Status RecordWriter::stamp_counters(sqlite3* db) {
         if (s.ok()) s = run(mark, db);
         if (!s.ok()) return s;
     }
-    return {};
+    Status s =
+        prepared(written_, db,
+                 "INSERT INTO main.meta(name, value) VALUES(" + sql_quote(kWrittenName) + ", " +
+                     counter + ") ON CONFLICT(name) DO UPDATE SET value=excluded.value");
+    return s.ok() ? run(written_, db) : s;
 }
 
 Status RecordWriter::add(sqlite3* db, const unsigned char* record, std::int32_t& pos) {
@@ -188,6 +195,7 @@ void RecordWriter::finalize() {
     stamps_.clear();
     marks_.clear();
     start_ = Stmt();
+    written_ = Stmt();
     search_.finalize();
     ins_ = Stmt();
     upd_ = Stmt();

@@ -35,8 +35,9 @@ class RecordWriter {
 
     // The first statement of every write, just after BEGIN: takes the data file's write lock
     // before any file of the set is read, so that writers queue on the data file and take the
-    // members' locks in turn, never one waiting for another's; and gives every member a row of
-    // its last change (at the counter before this write) if it had none.
+    // members' locks in turn, never one waiting for another's. When the notes of the members'
+    // last changes are missing or out of date (data_file.h), every member reflects the present
+    // counter: that counter becomes every member's last change.
     Status start(sqlite3* db);
     // Adds `record`; its new position in `pos`.
     Status add(sqlite3* db, const unsigned char* record, std::int32_t& pos);
@@ -60,7 +61,7 @@ class RecordWriter {
     Status unique_ok(sqlite3* db, const Keys& nk, std::int32_t pos, const Keys* old);
     Status entry(sqlite3* db, int key, bool insert, const std::string& bytes, std::int32_t pos);
     // Stamps each member the write changed (touched_) with the new counter, in it and in the
-    // data file.
+    // data file's notes, and notes the write itself.
     Status stamp_counters(sqlite3* db);
     int nkeys() const { return static_cast<int>(layout_.keys.size()); }
     int nmembers() const;
@@ -76,7 +77,7 @@ class RecordWriter {
     std::vector<Stmt> stamps_;         // one per member: its counter set to the data file's
     std::vector<Stmt> marks_;          // one per member: the data file's note of its last change
     std::vector<bool> touched_;        // the members the write in progress changed
-    Stmt start_;
+    Stmt start_, written_;
     Stmt ins_, upd_, del_;  // the record itself
     SearchWriter search_;   // the search index's row
 };

@@ -40,7 +40,7 @@ std::string changed_name(int m) {
 
 bool DataMeta::in_step(int m, std::int64_t stamped) const {
     const auto it = changed.find(m);
-    if (it == changed.end()) return stamped == counter;
+    if (it == changed.end() || written != counter) return stamped == counter;
     return stamped >= it->second && stamped <= counter;
 }
 
@@ -53,6 +53,7 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
     }
     bool have_sig = false, have_id = false, have_counter = false;
     meta.changed.clear();
+    meta.written = -1;
     constexpr std::string_view kChanged = "changed.";
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -67,6 +68,8 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
         } else if (name == "counter") {
             meta.counter = st.int64(1);
             have_counter = true;
+        } else if (name == kWrittenName) {
+            meta.written = st.int64(1);
         } else if (name.starts_with(kChanged)) {
             const int m = std::atoi(std::string(name.substr(kChanged.size())).c_str());
             if (m > 0) meta.changed[m] = st.int64(1);

@@ -43,7 +43,7 @@ KeyFileState inspect_member(sqlite3* db, const std::string& schema, int member,
         const auto changed = meta.changed.find(member);
         detail = "reflects change " + std::to_string(st.int64(2)) + ", data file is at " +
                  std::to_string(meta.counter) +
-                 (changed == meta.changed.end()
+                 (changed == meta.changed.end() || meta.written != meta.counter
                       ? std::string()
                       : " and changed it at " + std::to_string(changed->second));
         return KeyFileState::Stale;
