@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/storage/vfs_shim.h"
+
 namespace rt::isam {
 
 namespace {
@@ -49,9 +51,7 @@ constexpr int kTypeMask = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB | SQLITE_OPE
                           SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL |
                           SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
 
-sqlite3_file* real(sqlite3_file* f) {
-    return reinterpret_cast<File*>(f)->real;
-}
+using shim::real;
 
 std::string folder_of(const char* path) {
     const std::string p(path);
@@ -114,15 +114,6 @@ int x_close(sqlite3_file* f) {
     file->folder = nullptr;
     return rc;
 }
-int x_read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
-    return real(f)->pMethods->xRead(real(f), out, n, at);
-}
-int x_write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
-    return real(f)->pMethods->xWrite(real(f), in, n, at);
-}
-int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
-    return real(f)->pMethods->xTruncate(real(f), size);
-}
 int x_sync(sqlite3_file* f, int flags) {
     File* file = reinterpret_cast<File*>(f);
     std::uint64_t started = 0;
@@ -131,7 +122,7 @@ int x_sync(sqlite3_file* f, int flags) {
         started = g_clock;
     }
     const int rc = file->real->pMethods->xSync(file->real, flags);
-    if (rc != SQLITE_OK) return rc;
+    if (rc != SQLITE_OK || file->folder == nullptr) return rc;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (file->type == SQLITE_OPEN_SUPER_JOURNAL) {
         // The default VFS made the super-journal and syncs its folder with its first sync: every
@@ -152,24 +143,6 @@ int x_sync(sqlite3_file* f, int flags) {
     }
     file->folder_sync_owed = false;
     return SQLITE_OK;
-}
-int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
-    return real(f)->pMethods->xFileSize(real(f), size);
-}
-int x_lock(sqlite3_file* f, int level) {
-    return real(f)->pMethods->xLock(real(f), level);
-}
-int x_unlock(sqlite3_file* f, int level) {
-    return real(f)->pMethods->xUnlock(real(f), level);
-}
-int x_check_reserved(sqlite3_file* f, int* out) {
-    return real(f)->pMethods->xCheckReservedLock(real(f), out);
-}
-int x_file_control(sqlite3_file* f, int op, void* arg) {
-    return real(f)->pMethods->xFileControl(real(f), op, arg);
-}
-int x_sector_size(sqlite3_file* f) {
-    return real(f)->pMethods->xSectorSize(real(f));
 }
 int x_device(sqlite3_file* f) {
     File* file = reinterpret_cast<File*>(f);
@@ -203,17 +176,9 @@ const sqlite3_io_methods* methods(int version) {
         for (int v = 1; v <= 3; ++v) {
             sqlite3_io_methods& m = table[v - 1];
             m.iVersion = v;
+            shim::pass_on(m);
             m.xClose = x_close;
-            m.xRead = x_read;
-            m.xWrite = x_write;
-            m.xTruncate = x_truncate;
             m.xSync = x_sync;
-            m.xFileSize = x_file_size;
-            m.xLock = x_lock;
-            m.xUnlock = x_unlock;
-            m.xCheckReservedLock = x_check_reserved;
-            m.xFileControl = x_file_control;
-            m.xSectorSize = x_sector_size;
             m.xDeviceCharacteristics = x_device;
             if (v >= 2) {
                 m.xShmMap = x_shm_map;
