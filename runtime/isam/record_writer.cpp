@@ -28,6 +28,9 @@ std::string entries(int key) {
     return member_schema(key) + ".entries";
 }
 
+// The data file's change counter, as a subquery.
+constexpr const char* kCounter = "(SELECT value FROM main.meta WHERE name='counter')";
+
 }  // namespace
 
 std::string member_schema(int m) {
@@ -75,7 +78,7 @@ Status RecordWriter::start(sqlite3* db) {
     std::string rows;
     for (int m = 1; m <= nmembers(); ++m)
         rows.append(m == 1 ? "" : ",").append("(" + sql_quote(changed_name(m)) + ")");
-    const std::string counter = "(SELECT value FROM main.meta WHERE name='counter')";
+    const std::string counter = kCounter;
     Status s = prepared(start_, db,
                         "INSERT INTO main.meta(name, value) SELECT column1, " + counter +
                             " FROM (VALUES" + rows +
@@ -101,7 +104,7 @@ Status RecordWriter::entry(sqlite3* db, int key, bool insert, const std::string&
 Status RecordWriter::stamp_counters(sqlite3* db) {
     stamps_.resize(static_cast<std::size_t>(nmembers()));
     marks_.resize(static_cast<std::size_t>(nmembers()));
-    const std::string counter = "(SELECT value FROM main.meta WHERE name='counter')";
+    const std::string counter = kCounter;
     for (int m = 1; m <= nmembers(); ++m) {
         if (!touched_[m - 1]) continue;
         Stmt& st = stamps_[m - 1];
