@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "runtime/storage/data_file.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/record_columns.h"
 
@@ -26,6 +27,9 @@ Status run(Stmt& st, sqlite3* db) {
 std::string entries(int key) {
     return member_schema(key) + ".entries";
 }
+
+// The data file's change counter, as a subquery.
+constexpr const char* kCounter = "(SELECT value FROM main.meta WHERE name='counter')";
 
 }  // namespace
 
@@ -69,9 +73,25 @@ Status RecordWriter::unique_ok(sqlite3* db, const Keys& nk, std::int32_t pos, co
     return {};
 }
 
+Status RecordWriter::start(sqlite3* db) {
+    touched_.assign(static_cast<std::size_t>(nmembers()), false);
+    std::string rows;
+    for (int m = 1; m <= nmembers(); ++m)
+        rows.append(m == 1 ? "" : ",").append("(" + sql_quote(changed_name(m)) + ")");
+    const std::string counter = kCounter;
+    Status s = prepared(start_, db,
+                        "INSERT INTO main.meta(name, value) SELECT column1, " + counter +
+                            " FROM (VALUES" + rows +
+                            ") WHERE true ON CONFLICT(name) DO UPDATE SET value=excluded.value "
+                            "WHERE (SELECT value FROM main.meta WHERE name=" +
+                            sql_quote(kWrittenName) + ") IS NOT " + counter);
+    return s.ok() ? run(start_, db) : s;
+}
+
 Status RecordWriter::entry(sqlite3* db, int key, bool insert, const std::string& bytes,
                            std::int32_t pos) {
     keys_.resize(static_cast<std::size_t>(nkeys()));
+    touched_[key - 1] = true;
     Stmt& st = insert ? keys_[key - 1].ins : keys_[key - 1].del;
     Status s = prepared(st, db,
                         insert ? "INSERT INTO " + entries(key) + " VALUES(?1, ?2)"
@@ -83,16 +103,27 @@ Status RecordWriter::entry(sqlite3* db, int key, bool insert, const std::string&
 
 Status RecordWriter::stamp_counters(sqlite3* db) {
     stamps_.resize(static_cast<std::size_t>(nmembers()));
+    marks_.resize(static_cast<std::size_t>(nmembers()));
+    const std::string counter = kCounter;
     for (int m = 1; m <= nmembers(); ++m) {
+        if (!touched_[m - 1]) continue;
         Stmt& st = stamps_[m - 1];
-        Status s = prepared(st, db,
-                            "UPDATE " + member_schema(m) +
-                                ".keymeta SET counter=(SELECT value FROM main.meta WHERE "
-                                "name='counter')");
+        Stmt& mark = marks_[m - 1];
+        Status s =
+            prepared(st, db, "UPDATE " + member_schema(m) + ".keymeta SET counter=" + counter);
+        if (s.ok())
+            s = prepared(mark, db,
+                         "UPDATE main.meta SET value=" + counter +
+                             " WHERE name=" + sql_quote(changed_name(m)));
         if (s.ok()) s = run(st, db);
+        if (s.ok()) s = run(mark, db);
         if (!s.ok()) return s;
     }
-    return {};
+    Status s =
+        prepared(written_, db,
+                 "INSERT INTO main.meta(name, value) VALUES(" + sql_quote(kWrittenName) + ", " +
+                     counter + ") ON CONFLICT(name) DO UPDATE SET value=excluded.value");
+    return s.ok() ? run(written_, db) : s;
 }
 
 Status RecordWriter::add(sqlite3* db, const unsigned char* record, std::int32_t& pos) {
@@ -111,6 +142,7 @@ Status RecordWriter::add(sqlite3* db, const unsigned char* record, std::int32_t&
         if (s = entry(db, k, true, nk.bytes[k - 1], pos); !s.ok()) return s;
     }
     if (layout_.search != nullptr) {
+        touched_[nmembers() - 1] = true;
         s = search_.insert(db, layout_, member_schema(nmembers()), pos, record);
         if (!s.ok()) return s;
     }
@@ -135,8 +167,10 @@ Status RecordWriter::rewrite(sqlite3* db, std::int32_t pos, const unsigned char*
         if (nk.present[k - 1] && !(s = entry(db, k, true, nk.bytes[k - 1], pos)).ok()) return s;
     }
     if (layout_.search != nullptr) {
-        s = search_.replace(db, layout_, member_schema(nmembers()), pos, old, record);
+        bool changed = false;
+        s = search_.replace(db, layout_, member_schema(nmembers()), pos, old, record, changed);
         if (!s.ok()) return s;
+        touched_[nmembers() - 1] = changed;
     }
     return stamp_counters(db);
 }
@@ -152,6 +186,7 @@ Status RecordWriter::remove(sqlite3* db, std::int32_t pos, const unsigned char* 
         if (s = entry(db, k, false, ok.bytes[k - 1], pos); !s.ok()) return s;
     }
     if (layout_.search != nullptr) {
+        touched_[nmembers() - 1] = true;
         s = search_.remove(db, layout_, member_schema(nmembers()), pos, old);
         if (!s.ok()) return s;
     }
@@ -161,6 +196,9 @@ Status RecordWriter::remove(sqlite3* db, std::int32_t pos, const unsigned char* 
 void RecordWriter::finalize() {
     keys_.clear();
     stamps_.clear();
+    marks_.clear();
+    start_ = Stmt();
+    written_ = Stmt();
     search_.finalize();
     ins_ = Stmt();
     upd_ = Stmt();

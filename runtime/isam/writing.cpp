@@ -1,10 +1,12 @@
 // The transaction around each write: the checks before it, the change lock for its length, the
 // commit or the rollback.
 //
-// Every write is one BEGIN IMMEDIATE transaction over the data file and every member, whose body
-// is the RecordWriter's. It holds the folder's change lock shared from the check that the files
-// are still those in the folder to the commit, so no rebuild or install of another program can
-// replace a file under it.
+// Every write is one transaction over the data file and the members it changes, whose body is
+// the RecordWriter's: begun deferred, its first statement takes the data file's write lock
+// (RecordWriter::start), and a member is locked for writing only when the write changes it, so
+// the commit syncs only the files that changed (one file alone needs no super-journal). It holds
+// the folder's change lock shared from the check that the files are still those in the folder to
+// the commit, so no rebuild or install of another program can replace a file under it.
 #include "runtime/isam/file_impl.h"
 
 namespace rt {
@@ -26,8 +28,9 @@ bool IndexedFile::Impl::begin(FolderLock& guard, bool needs_current) {
     if (opened.moved(true, 0))  // replaced just now: the next write opens the new files
         return fail(err::kFileLocked, "another program replaced the files just now"), false;
     cursor.forget();  // the write may add or remove entries beyond the cursor
-    const int rc = db.exec("BEGIN IMMEDIATE");
+    const int rc = db.exec("BEGIN");
     if (rc != SQLITE_OK) return fail_sqlite(rc), false;
+    if (!took(writer.start(db.get()))) return rollback(), false;
     return true;
 }
 

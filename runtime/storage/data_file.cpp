@@ -1,6 +1,8 @@
 // The data file's schema, its meta values and opening it.
 #include "runtime/storage/data_file.h"
 
+#include <cstdlib>
+
 #include "runtime/storage/keys.h"
 #include "runtime/storage/record_columns.h"
 
@@ -32,6 +34,16 @@ Status add_triggers(sqlite3* db) {
     return sqlite_status(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
 }
 
+std::string changed_name(int m) {
+    return "changed." + std::to_string(m);
+}
+
+bool DataMeta::in_step(int m, std::int64_t stamped) const {
+    const auto it = changed.find(m);
+    if (it == changed.end() || written != counter) return stamped == counter;
+    return stamped >= it->second && stamped <= counter;
+}
+
 Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
     Stmt st(db, "SELECT name, value FROM main.meta");
     if (!st.ok()) {
@@ -40,6 +52,9 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
         return sqlite_status(st.rc(), db);
     }
     bool have_sig = false, have_id = false, have_counter = false;
+    meta.changed.clear();
+    meta.written = -1;
+    constexpr std::string_view kChanged = "changed.";
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         std::string_view name = st.text(0);
@@ -53,6 +68,11 @@ Status read_data_meta(sqlite3* db, const FileLayout& layout, DataMeta& meta) {
         } else if (name == "counter") {
             meta.counter = st.int64(1);
             have_counter = true;
+        } else if (name == kWrittenName) {
+            meta.written = st.int64(1);
+        } else if (name.starts_with(kChanged)) {
+            const int m = std::atoi(std::string(name.substr(kChanged.size())).c_str());
+            if (m > 0) meta.changed[m] = st.int64(1);
         }
     }
     if (rc != SQLITE_DONE) return sqlite_status(rc, db);

@@ -4,10 +4,20 @@
 // column per field), table `meta` (the layout's signature, the file's identity and a change
 // counter that triggers raise on every insert, update and delete). Its member files carry the
 // identity and the counter they reflect, which is how a stale member is told from a sound one.
+//
+// A write changes only the members whose entries it changes. For each member the meta table
+// keeps the counter of the last write that changed it (`changed.<m>`, m counting the key files
+// from 1, then the search index), and the counter after the last write that kept these notes
+// (`written`): a member is in step when it reflects its last change or a later one, and no
+// change later than the data file's. Without its note, or when the records changed since the
+// last such write (a set made before, another program's change), a member must reflect the
+// present counter, as before there were notes.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "runtime/storage/layout.h"
 #include "runtime/storage/sqlite_db.h"
@@ -17,7 +27,16 @@ namespace rt::isam {
 struct DataMeta {
     std::int64_t data_id = 0;  // chosen at creation; tells this data file from any other
     std::int64_t counter = 0;  // raised by the triggers on every insert, update and delete
+    std::map<int, std::int64_t> changed;  // member -> counter of the last write that changed it
+    std::int64_t written = -1;            // the counter after the last write that noted changes
+
+    // Whether member `m`, stamped with `stamped`, holds what the data file implies.
+    bool in_step(int m, std::int64_t stamped) const;
 };
+// The meta values: the counter of the last write that changed member `m`; the counter after the
+// last write that kept these notes.
+std::string changed_name(int m);
+inline constexpr const char* kWrittenName = "written";
 // Creates the tables in an empty database (no triggers yet: see add_triggers).
 Status create_data_schema(sqlite3* db, const FileLayout& layout, std::int64_t data_id);
 Status add_triggers(sqlite3* db);

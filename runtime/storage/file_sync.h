@@ -1,4 +1,5 @@
-// Making a file or folder durable. Internal to the storage rooms.
+// Making a file or folder durable. Internal to the storage rooms. (How a write's commit is made
+// durable, all or nothing, and which syncs it needs: commit_vfs.h.)
 #pragma once
 
 #include <filesystem>

@@ -7,8 +7,9 @@
 
 namespace rt::isam {
 
-KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::string& definition,
-                            const std::string& probe_sql, const DataMeta& meta, std::string& detail,
+KeyFileState inspect_member(sqlite3* db, const std::string& schema, int member,
+                            const std::string& definition, const std::string& probe_sql,
+                            const DataMeta& meta, std::string& detail,
                             const std::vector<std::string>& former) {
     Stmt st(db, "SELECT definition, data_id, counter FROM " + sql_ident(schema) + ".keymeta");
     if (!st.ok()) {
@@ -38,9 +39,13 @@ KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::s
         detail = "belongs to another data file";
         return KeyFileState::Stale;
     }
-    if (st.int64(2) != meta.counter) {
+    if (!meta.in_step(member, st.int64(2))) {
+        const auto changed = meta.changed.find(member);
         detail = "reflects change " + std::to_string(st.int64(2)) + ", data file is at " +
-                 std::to_string(meta.counter);
+                 std::to_string(meta.counter) +
+                 (changed == meta.changed.end() || meta.written != meta.counter
+                      ? std::string()
+                      : " and changed it at " + std::to_string(changed->second));
         return KeyFileState::Stale;
     }
     return KeyFileState::Ok;
@@ -48,7 +53,7 @@ KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::s
 
 KeyFileState inspect_key_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
                               int key, const DataMeta& meta, std::string& detail) {
-    return inspect_member(db, schema, key_definition(layout, key),
+    return inspect_member(db, schema, key, key_definition(layout, key),
                           "SELECT k, pos FROM " + sql_ident(schema) + ".entries LIMIT 0", meta,
                           detail);
 }

@@ -4,7 +4,8 @@
 // Each member holds a table `keymeta` (its definition, the data file's identity and the change
 // counter it reflects) beside its own tables. A member is only ever written aside and renamed
 // into place when complete, so a member in place is whole; it is usable when its definition is
-// this layout's and it reflects this data file at its present counter.
+// this layout's and it reflects this data file at a counter the data file accepts for it
+// (DataMeta::in_step).
 #pragma once
 
 #include <filesystem>
@@ -18,12 +19,14 @@
 namespace rt::isam {
 
 enum class KeyFileState { Ok, Missing, Stale, Invalid };
-// Inspects a member file attached as `schema`: its keymeta table must hold `definition`, and
-// `probe_sql` (which reads the member's tables) must prepare; then Stale when it reflects another
-// data file or another change counter. A member holding one of the `former` definitions (one an
-// earlier version of the program made) is Stale too: rebuilt, not refused.
-KeyFileState inspect_member(sqlite3* db, const std::string& schema, const std::string& definition,
-                            const std::string& probe_sql, const DataMeta& meta, std::string& detail,
+// Inspects member `member` (1-based: the key files, then the search index) attached as `schema`:
+// its keymeta table must hold `definition`, and `probe_sql` (which reads the member's tables)
+// must prepare; then Stale when it reflects another data file or a change counter not in step. A
+// member holding one of the `former` definitions (one an earlier version of the program made) is
+// Stale too: rebuilt, not refused.
+KeyFileState inspect_member(sqlite3* db, const std::string& schema, int member,
+                            const std::string& definition, const std::string& probe_sql,
+                            const DataMeta& meta, std::string& detail,
                             const std::vector<std::string>& former = {});
 // Inspects key file `key` attached as schema `schema`: Invalid when it is not a key file of
 // this key, Stale when it reflects another data file or another change counter.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "runtime/storage/commit_vfs.h"
+
 namespace rt::isam {
 
 Status sqlite_status(int rc, sqlite3* db, std::string_view what) {
@@ -181,7 +183,7 @@ int Db::open(const std::string& path, bool read_only, bool create) {
                 (create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                  : read_only ? SQLITE_OPEN_READONLY
                              : SQLITE_OPEN_READWRITE);
-    int rc = sqlite3_open_v2(file_uri(path, mode).c_str(), &db_, flags, nullptr);
+    int rc = sqlite3_open_v2(file_uri(path, mode).c_str(), &db_, flags, commit_vfs());
     if (rc != SQLITE_OK) {
         close();
         return rc;

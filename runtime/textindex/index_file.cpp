@@ -98,11 +98,11 @@ std::string order_bytes(const FileLayout& layout, const unsigned char* record) {
 KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
                                  const DataMeta& meta, std::string& detail) {
     const std::string s = sql_ident(schema);
-    return inspect_member(db, schema, search_definition(layout),
-                          "SELECT d.pos, d.k, d.folded, m.records, v.term FROM " + s + ".docs d, " +
-                              s + ".fts f, " + s + ".keymeta m, " + s +
-                              ".vocab v WHERE f.rowid = d.pos LIMIT 0",
-                          meta, detail, former_definitions(layout));
+    return inspect_member(
+        db, schema, static_cast<int>(layout.keys.size()) + 1, search_definition(layout),
+        "SELECT d.pos, d.k, d.folded, m.records, v.term FROM " + s + ".docs d, " + s + ".fts f, " +
+            s + ".keymeta m, " + s + ".vocab v WHERE f.rowid = d.pos LIMIT 0",
+        meta, detail, former_definitions(layout));
 }
 
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
@@ -292,12 +292,13 @@ Status SearchWriter::remove(sqlite3* db, const FileLayout&, const std::string& s
 
 Status SearchWriter::replace(sqlite3* db, const FileLayout& layout, const std::string& schema,
                              std::int32_t pos, const unsigned char* old_record,
-                             const unsigned char* record) {
+                             const unsigned char* record, bool& changed) {
     const std::string old_text = folded_text(layout, old_record);
     const std::string text = folded_text(layout, record);
     const std::string old_k = order_bytes(layout, old_record);
     const std::string k = order_bytes(layout, record);
-    if (old_text == text && old_k == k) return {};
+    changed = old_text != text || old_k != k;
+    if (!changed) return {};
     Status s = prepare(db, schema);
     if (!s.ok()) return s;
     if (old_text != text) {

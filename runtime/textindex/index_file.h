@@ -61,9 +61,11 @@ class SearchWriter {
                   std::int32_t pos, const unsigned char* record);
     Status remove(sqlite3* db, const FileLayout& layout, const std::string& schema,
                   std::int32_t pos, const unsigned char* record);
-    // Changes the row of `pos` from `old_record` to `record` (nothing when both agree).
+    // Changes the row of `pos` from `old_record` to `record` (nothing when both agree);
+    // `changed` says whether the index was written.
     Status replace(sqlite3* db, const FileLayout& layout, const std::string& schema,
-                   std::int32_t pos, const unsigned char* old_record, const unsigned char* record);
+                   std::int32_t pos, const unsigned char* old_record, const unsigned char* record,
+                   bool& changed);
     void finalize();
 
   private:

@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The child's endless round of writes. Each is announced ("I kind pos num name") before it is
-// made and confirmed ("C pos") once it returns without error; names are unique per round.
+// made and confirmed ("C pos") once it returns without error; names are unique per round. Kinds:
+// 0 add, 1 rewrite of name and number (every member), 2 remove, 3 rewrite of the date (the data
+// file alone), 4 rewrite of the number (it and one key file).
 [[noreturn]] void writer(const fs::path& dir, unsigned seed, int out) {
     auto say = [out](const std::string& line) {
         std::string l = line + "\n";
@@ -32,7 +34,7 @@ namespace fs = std::filesystem;
     for (const auto& [pos, name] : contents(dir)) live.push_back(pos);
     std::mt19937 rng(seed);
     for (int i = 0;; ++i) {
-        int kind = live.size() < 4 ? 0 : static_cast<int>(rng() % 3);
+        int kind = live.size() < 4 ? 0 : static_cast<int>(rng() % 5);
         std::string name = "S" + std::to_string(seed % 1000) + "_" + std::to_string(i);
         auto num = static_cast<std::int16_t>(rng() % 1000 + 1);
         std::int32_t pos = kind == 0 ? 0 : live[rng() % live.size()];
@@ -48,6 +50,12 @@ namespace fs = std::filesystem;
             f.file.get(pos);
             if (kind == 1) {
                 f.buf.NAME = name;
+                f.buf.NUM = num;
+                f.file.rewrite();
+            } else if (kind == 3) {
+                f.buf.DAY = 82000 + num;
+                f.file.rewrite();
+            } else if (kind == 4) {
                 f.buf.NUM = num;
                 f.file.rewrite();
             } else {
@@ -114,7 +122,7 @@ TEST(Crash, KilledWriterLosesNothingCommitted) {
             pos = std::stoi(l.substr(2));
             if (kind == 2)
                 model.names.erase(pos);
-            else
+            else if (kind < 3)
                 model.names[pos] = name;
             intent.clear();
             ++confirmed;
@@ -144,7 +152,7 @@ TEST(Crash, KilledWriterLosesNothingCommitted) {
                     if (!model.names.count(p) && n == name) done[p] = n;
             } else if (kind == 1) {
                 done[pos] = name;
-            } else {
+            } else if (kind == 2) {
                 done.erase(pos);
             }
             ASSERT_EQ(now, done) << "round " << round << ": neither before nor after " << intent;

@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using faultvfs::Mode;
 
-enum class Op { Add, Rewrite, Remove };
+// The rewrites differ in which files the write changes: every member; the data file alone; it
+// and one key file; it and the search index.
+enum class Op { Add, Rewrite, Remove, RewriteDate, RewriteNumber, RewriteFlag };
 
 using State = std::vector<std::pair<std::int32_t, std::string>>;
 
@@ -54,6 +56,18 @@ void write_op(Open& f, Op op) {
             break;
         case Op::Remove:
             f.file.remove();
+            break;
+        case Op::RewriteDate:
+            f.buf.DAY = 82000;
+            f.file.rewrite();
+            break;
+        case Op::RewriteNumber:
+            f.buf.NUM = 77;
+            f.file.rewrite();
+            break;
+        case Op::RewriteFlag:
+            f.buf.FLAG = "y";
+            f.file.rewrite();
             break;
     }
 }
@@ -212,17 +226,19 @@ TEST(CreateFault, AnIoErrorAnywhereInACreationLeavesNothingBehind) {
 }
 
 std::string name_of(const ::testing::TestParamInfo<std::tuple<Op, Mode>>& info) {
-    static const char* ops[] = {"Add", "Rewrite", "Remove"};
+    static const char* ops[] = {"Add",         "Rewrite",       "Remove",
+                                "RewriteDate", "RewriteNumber", "RewriteFlag"};
     static const char* modes[] = {"Count", "Exit", "PowerLoss", "IoError"};
     return std::string(ops[static_cast<int>(std::get<0>(info.param))]) +
            modes[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, FaultInjection,
-                         ::testing::Combine(::testing::Values(Op::Add, Op::Rewrite, Op::Remove),
-                                            ::testing::Values(Mode::Exit, Mode::PowerLoss,
-                                                              Mode::IoError)),
-                         name_of);
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FaultInjection,
+    ::testing::Combine(::testing::Values(Op::Add, Op::Rewrite, Op::Remove, Op::RewriteDate,
+                                         Op::RewriteNumber, Op::RewriteFlag),
+                       ::testing::Values(Mode::Exit, Mode::PowerLoss, Mode::IoError)),
+    name_of);
 
 }  // namespace
 }  // namespace isam_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/storage/vfs_shim.h"
+
 namespace faultvfs {
 namespace {
 
@@ -20,7 +22,7 @@ struct Pending {
     std::string bytes;
 };
 
-struct File {
+struct File {  // begins as rt::isam::shim::FileHead
     sqlite3_file base;
     sqlite3_file* real;
     std::vector<Pending>* pending;
@@ -38,10 +40,6 @@ bool g_real_sync = true;
 bool g_frozen = false;     // PowerLoss after the fault: the disk takes no more changes
 std::set<File*> g_files;   // open files, whose held writes a power loss drops
 std::mutex g_files_mutex;  // key rebuilds open files from several threads
-
-sqlite3_file* real(sqlite3_file* f) {
-    return reinterpret_cast<File*>(f)->real;
-}
 
 // Counts an operation; true when it is the one to fail with an I/O error. Exits for the others.
 bool fault_now() {
@@ -141,25 +139,6 @@ int x_file_size(sqlite3_file* file, sqlite3_int64* size) {
     return rc;
 }
 
-int x_lock(sqlite3_file* f, int l) {
-    return real(f)->pMethods->xLock(real(f), l);
-}
-int x_unlock(sqlite3_file* f, int l) {
-    return real(f)->pMethods->xUnlock(real(f), l);
-}
-int x_check_reserved(sqlite3_file* f, int* out) {
-    return real(f)->pMethods->xCheckReservedLock(real(f), out);
-}
-int x_file_control(sqlite3_file* f, int op, void* arg) {
-    return real(f)->pMethods->xFileControl(real(f), op, arg);
-}
-int x_sector_size(sqlite3_file* f) {
-    return real(f)->pMethods->xSectorSize(real(f));
-}
-int x_device(sqlite3_file* f) {
-    return real(f)->pMethods->xDeviceCharacteristics(real(f));
-}
-
 int v_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
     File* f = reinterpret_cast<File*>(file);
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
@@ -222,18 +201,13 @@ void install() {
         g_vfs.xCurrentTimeInt64 = v_time64;
         g_io = sqlite3_io_methods{};
         g_io.iVersion = 1;  // no shared memory, no memory mapping: every write goes through here
+        rt::isam::shim::pass_on(g_io);  // locks, controls, sector size, device as below
         g_io.xClose = x_close;
         g_io.xRead = x_read;
         g_io.xWrite = x_write;
         g_io.xTruncate = x_truncate;
         g_io.xSync = x_sync;
         g_io.xFileSize = x_file_size;
-        g_io.xLock = x_lock;
-        g_io.xUnlock = x_unlock;
-        g_io.xCheckReservedLock = x_check_reserved;
-        g_io.xFileControl = x_file_control;
-        g_io.xSectorSize = x_sector_size;
-        g_io.xDeviceCharacteristics = x_device;
     }
     sqlite3_vfs_register(&g_vfs, 1);
 }
