@@ -136,6 +136,7 @@ run_wrk() { # PORT CONNECTIONS SECONDS [DELAY_MS]
 field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 echo "guide: $guide ($operators operators), $(wc -l <"$calls") call signs ($found found), server cores $server_cpus ($cores), wrk on $client_cpus, $connections connections, ${seconds}s a run"
 run_wrk "$port" "$connections" 2 >/dev/null    # warm: the pages the look-ups read
 run_wrk "$nginx_port" "$connections" 2 >/dev/null
@@ -145,11 +146,11 @@ for i in $(seq "$repeat"); do
   n=$(run_wrk "$nginx_port" "$connections" "$seconds")
   echo "run $i service: $s"
   echo "run $i nginx:   $n"
-  echo "$(field "$s" rps) $(field "$n" rps)" >>"$work/runs.txt"
+  echo "$(field "$s" rps) $(field "$n" rps) $(awk -v a="$(field "$s" rps)" -v b="$(field "$n" rps)" 'BEGIN { printf "%.3f", a / b }')" >>"$work/runs.txt"
 done
 svc=$(cut -d' ' -f1 "$work/runs.txt" | median)
 ngx=$(cut -d' ' -f2 "$work/runs.txt" | median)
-echo "look-ups: service $svc/s, nginx $ngx/s (medians of $repeat), ratio $(awk -v a="$svc" -v b="$ngx" 'BEGIN { printf "%.2f", a / b }')"
+echo "look-ups: service $svc/s, nginx $ngx/s (medians of $repeat); service/nginx of each run: $(cut -d' ' -f3 "$work/runs.txt" | tr '\n' ' ')(median $(cut -d' ' -f3 "$work/runs.txt" | median))"
 
 # Half the service's throughput: each connection waits so long that together they ask that much.
 half=$((svc / 2))
