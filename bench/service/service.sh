@@ -167,8 +167,7 @@ rm -f "$work/p99.txt"
 # Resident memory over 10^6 look-ups: sampled every second while wrk runs until that many.
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$serve_pid/status"; }
 before=$(rss)
-per_second=$svc
-long=$((1000000 / per_second + 2))
+long=$((1300000 / svc + 2))  # a third more than 10^6 at the median rate: the rate varies
 (
   for _ in $(seq "$long"); do sleep 1; rss; done
 ) >"$work/rss.txt" &
