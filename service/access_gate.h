@@ -19,6 +19,8 @@ class AccessGate {
     // A session key for `user`, valid for an hour.
     virtual std::string issue(std::string_view user) = 0;
     virtual KeyState check(std::string_view key) = 0;
+    // False where every login is taken (a loopback address without users file).
+    virtual bool checks_logins() const = 0;
 };
 
 }  // namespace service

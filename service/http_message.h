@@ -12,7 +12,8 @@ struct Request {
     std::string method;
     std::string path;                                        // percent-decoded
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
-    std::string client;  // the client's address, for the login throttle
+    std::string client;         // the client's address, for the login throttle
+    std::string authorization;  // the Authorization header, "" when there is none
 
     // The value of the first parameter `name`; empty when there is none.
     const std::string& get(std::string_view name) const;
@@ -20,9 +21,14 @@ struct Request {
 };
 
 struct Response {
+    Response() = default;
+    Response(int s, std::string t, std::string b)
+        : status(s), type(std::move(t)), body(std::move(b)) {}
+
     int status = 200;
     std::string type;  // Content-Type
     std::string body;
+    std::string authenticate;  // a WWW-Authenticate header to send, "" for none
 };
 
 // Splits a request target ("/xml.php?u=a&p=b") into the path and the parameters of `out`,

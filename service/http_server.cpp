@@ -58,7 +58,10 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
     x->method = method ? method : "";
     x->version = version ? version : "";
     x->client = client_address(connection);
-    Response r = server->callbook().answer(x->method, x->target, x->client);
+    const char* authorization =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+    Response r = server->callbook().answer(x->method, x->target, x->client,
+                                           authorization ? authorization : "");
     x->status = r.status;
     x->bytes = r.body.size();
     MHD_Response* response =
@@ -66,6 +69,8 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
     if (!response) return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, r.type.c_str());
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (!r.authenticate.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, r.authenticate.c_str());
     const MHD_Result queued =
         MHD_queue_response(connection, static_cast<unsigned>(r.status), response);
     MHD_destroy_response(response);

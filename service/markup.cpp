@@ -3,6 +3,16 @@
 #include <cstdio>
 
 namespace service {
+namespace {
+
+// The C1 control character whose UTF-8 encoding starts at s[i] (U+0080 .. U+009F), 0 when none.
+unsigned char c1_at(std::string_view s, std::size_t i) {
+    if (static_cast<unsigned char>(s[i]) != 0xC2 || i + 1 >= s.size()) return 0;
+    const auto next = static_cast<unsigned char>(s[i + 1]);
+    return next <= 0x9F && next >= 0x80 ? next : 0;
+}
+
+}  // namespace
 
 std::string xml_text(std::string_view utf8) {
     std::string out;
@@ -35,11 +45,10 @@ std::string xml_text(std::string_view utf8) {
         } else if (c < 0x20) {
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
-        } else if (c == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            std::snprintf(buf, sizeof buf, "&#x%x;", static_cast<unsigned char>(utf8[++i]));
+        } else if (const unsigned char c1 = c1_at(utf8, i); c1 != 0) {
+            std::snprintf(buf, sizeof buf, "&#x%x;", c1);
             out += buf;
+            ++i;
         } else {
             out += static_cast<char>(c);
         }
@@ -57,14 +66,13 @@ std::string json_text(const nlohmann::ordered_json& j) {
     out.reserve(doc.size());
     for (std::size_t i = 0; i < doc.size(); ++i) {
         const auto c = static_cast<unsigned char>(doc[i]);
-        char buf[8];
+        char buf[16];
         if (c == 0x7F) {
             out += "\\u007f";
-        } else if (c == 0xC2 && i + 1 < doc.size() &&
-                   static_cast<unsigned char>(doc[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(doc[i + 1]) <= 0x9F) {
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(doc[++i]));
+        } else if (const unsigned char c1 = c1_at(doc, i); c1 != 0) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", c1);
             out += buf;
+            ++i;
         } else {
             out += static_cast<char>(c);
         }

@@ -78,6 +78,16 @@ class Protocols : public ::testing::Test {
         return r;
     }
 
+    // Every case of `table` answered with its status and document, of type `type`.
+    void expect_answers(const std::vector<Case>& table, const std::string& type) {
+        for (const Case& c : table) {
+            const service::Response r = run(c);
+            EXPECT_EQ(r.status, c.status) << c.what;
+            EXPECT_EQ(r.body, c.body) << c.what;
+            EXPECT_EQ(r.type, type) << c.what;
+        }
+    }
+
     static constexpr std::int64_t kNow = 1800000000;  // Fri Jan 15 08:00:00 2027
     static fs::path dir_, users_;
 };
@@ -134,12 +144,7 @@ const std::vector<Case> kHamqth = {
 };
 
 TEST_F(Protocols, HamqthXml) {
-    for (const Case& c : kHamqth) {
-        const service::Response r = run(c);
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.body, c.body) << c.what;
-        EXPECT_EQ(r.type, "text/xml; charset=utf-8") << c.what;
-    }
+    expect_answers(kHamqth, "text/xml; charset=utf-8");
 }
 
 std::string qrz_session(const std::string& inner) {
@@ -178,11 +183,7 @@ const std::vector<Case> kQrz = {
 };
 
 TEST_F(Protocols, QrzXml) {
-    for (const Case& c : kQrz) {
-        const service::Response r = run(c);
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.body, c.body) << c.what;
-    }
+    expect_answers(kQrz, "text/xml; charset=utf-8");
 }
 
 const std::vector<Case> kJson = {
@@ -228,12 +229,7 @@ const std::vector<Case> kJson = {
 };
 
 TEST_F(Protocols, Json) {
-    for (const Case& c : kJson) {
-        const service::Response r = run(c);
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.body, c.body) << c.what;
-        EXPECT_EQ(r.type, "application/json; charset=utf-8") << c.what;
-    }
+    expect_answers(kJson, "application/json; charset=utf-8");
 }
 
 const std::vector<Case> kMalformed = {
@@ -246,11 +242,7 @@ const std::vector<Case> kMalformed = {
 };
 
 TEST_F(Protocols, MalformedRequestsGetA4xx) {
-    for (const Case& c : kMalformed) {
-        const service::Response r = run(c);
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.body, c.body) << c.what;
-    }
+    expect_answers(kMalformed, "text/plain; charset=utf-8");
 }
 
 TEST_F(Protocols, TheLookUpPageSearchesAndShowsAnOperator) {

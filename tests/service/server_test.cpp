@@ -184,6 +184,52 @@ TEST_F(Server, BeyondLoopbackOnlyTheUsersOfTheFileLogInAndCopiesShareTheKeyFile)
     ASSERT_NE(b.port(), 0) << b.log();
     EXPECT_EQ(b.xpath("/xml.php?id=" + id + "&callsign=XQ4NUN", el("adr_city")), "LA SERENA");
     EXPECT_EQ(a.log().find("guess"), std::string::npos) << a.log();
+
+    // The own JSON and the page ask for a user of the file by HTTP Basic authentication; the
+    // health, which a load balancer asks, does not.
+    int status = 0;
+    a.get("/api/v1/search?q=nunez", &status);
+    EXPECT_EQ(status, 401);
+    const std::string head =
+        service_test::shell("curl -s -D - -o /dev/null " + service_test::quoted(a.base() + "/"));
+    EXPECT_NE(head.find("WWW-Authenticate: Basic realm=\"guiaradio\""), std::string::npos) << head;
+    const std::string curl_as = "curl -s -o /dev/null -w '%{http_code}' -u ";
+    EXPECT_EQ(service_test::shell(curl_as + "ham:guess " +
+                                  service_test::quoted(a.base() + "/api/v1/search?q=nunez")),
+              "401");
+    EXPECT_EQ(service_test::shell(curl_as + "ham:hunter2 " +
+                                  service_test::quoted(a.base() + "/api/v1/search?q=nunez")),
+              "200");
+    EXPECT_EQ(service_test::shell(curl_as + "ham:hunter2 " +
+                                  service_test::quoted(a.base() + "/op/XQ3ABC")),
+              "200");
+    a.get("/api/v1/health", &status);
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(Server, OnSigtermARequestInFlightIsAnsweredAndTheServiceExitsZero) {
+    const fs::path users = tmp.path() / "users";
+    int rc = 0;
+    service_test::shell("echo hunter2 | " + std::string(GUIARADIO_DATA) + " serve --users " +
+                            service_test::quoted(users.string()) + " --add-user ham 2>&1",
+                        &rc);
+    ASSERT_EQ(rc, 0);
+    RunningServer s({"--dir", dir.string(), "--users", users.string()}, log);
+    ASSERT_NE(s.port(), 0) << s.log();
+    // Six failed logins: the next attempt from this address waits a second before its check.
+    for (int i = 0; i < 6; ++i) s.get("/xml.php?u=ham&p=guess" + std::to_string(i));
+    const fs::path answer = tmp.path() / "answer.xml";
+    const std::string slow = "curl -s -o " + service_test::quoted(answer.string()) + " " +
+                             service_test::quoted(s.base() + "/xml.php?u=ham&p=late") + " &";
+    FILE* client = ::popen(("sh -c " + service_test::quoted(slow + " wait")).c_str(), "r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(s.stop(5), 0);
+    ::pclose(client);
+    EXPECT_NE(service_test::slurp(answer).find("Wrong user name or password"), std::string::npos)
+        << service_test::slurp(answer);
+    int status = 0;
+    s.get("/api/v1/health", &status);
+    EXPECT_EQ(status, 0) << "no connection is taken after the stop";
 }
 
 TEST_F(Server, RefusesToStartOnAnAddressBeyondLoopbackWithoutUsers) {
