@@ -45,9 +45,11 @@ if [ ! -f "$copy/GRADIO.DAT" ] || [ "$guide/GRADIO.DAT" -nt "$copy/GRADIO.DAT" ]
 fi
 
 pids=
+# The access logs of both servers grow by gigabytes over the runs: gone when the script ends.
 cleanup() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -f "$work/serve.log" "$work/nginx-access.log"
 }
 trap cleanup EXIT INT TERM
 
