@@ -37,15 +37,22 @@ bool write_all(int fd, std::string_view bytes) {
 
 SecretFile read_secret_file(const std::filesystem::path& path) {
     SecretFile file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO by that name is refused rather than waited on; on a regular
+    // file it changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         file.missing = errno == ENOENT;
         file.error = errno_text(errno);
         return file;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        file.error = S_ISREG(st.st_mode) ? errno_text(errno) : "not a regular file";
+    if (::fstat(fd, &st) != 0) {
+        file.error = errno_text(errno);
+        ::close(fd);
+        return file;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        file.error = "not a regular file";
         ::close(fd);
         return file;
     }

@@ -36,7 +36,8 @@ dpkg-deb -x "$deb" "$tmp/deb"
 # The callbook service's unit: installed, sandboxed, neither enabled nor started on install.
 unit=$tmp/deb/lib/systemd/system/guiaradio-callbook.service
 [ -f "$unit" ] || fail "the package lacks lib/systemd/system/guiaradio-callbook.service"
-for line in 'ExecStart=/usr/bin/guiaradio-data serve --dir /var/lib/guiaradio' 'DynamicUser=yes' \
+for line in 'ExecStart=/usr/bin/guiaradio-data serve --dir /var/lib/guiaradio --key-file /var/lib/guiaradio-callbook/session.key' \
+            'DynamicUser=yes' 'StateDirectory=guiaradio-callbook' \
             'ProtectSystem=strict' 'ReadOnlyPaths=/var/lib/guiaradio' 'NoNewPrivileges=yes' \
             'PrivateTmp=yes'; do
   grep -qxF "$line" "$unit" || fail "the unit lacks '$line'"

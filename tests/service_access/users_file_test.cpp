@@ -3,6 +3,7 @@
 #include "service/access/users_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "runtime/isam/fixture.h"
 #include "service/access/password_hash.h"
@@ -99,13 +100,18 @@ TEST(UsersFile, RefusesAFileOthersMayWriteAndWarnsWhenTheyMayRead) {
     }
 }
 
-TEST(UsersFile, AMissingFileIsNamed) {
+TEST(UsersFile, AMissingFileOrOneThatIsNoFileIsNamed) {
     rt::TempDir dir;
     std::string error, warning;
     EXPECT_FALSE(UsersFile::load(dir.path() / "none", error, warning));
     EXPECT_EQ(error, (dir.path() / "none").string() + ": No such file or directory");
     EXPECT_FALSE(UsersFile::load(dir.path(), error, warning));
     EXPECT_EQ(error, dir.path().string() + ": not a regular file");
+    // A FIFO no one writes is refused at once, not waited on.
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(UsersFile::load(fifo, error, warning));
+    EXPECT_EQ(error, fifo.string() + ": not a regular file");
 }
 
 TEST(UsersFile, ANewLineReplacesTheUsersOwnAndKeepsTheRest) {
