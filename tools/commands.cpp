@@ -24,6 +24,9 @@ constexpr std::array kCommands = {
     Command{"list", "list expired or expiring licences, or the bureaus' counts", list_command,
             list_options},
     Command{"labels", "print QSL address labels as a PDF", labels_command, labels_options},
+    Command{"update", "bring the guide up to date from a newer list", update_command,
+            update_options},
+    Command{"diff", "report what differs between two guides or lists", diff_command, diff_options},
 };
 
 void print_help(std::ostream& out) {

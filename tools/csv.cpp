@@ -87,14 +87,14 @@ bool CsvReader::next(CsvRow& row) {
                 field.push_back(static_cast<char>(c));
             }
             c = get();
-            if (c != ',' && c != '\n' && c != '\r' && c != -1) {
+            if (c != delimiter_ && c != '\n' && c != '\r' && c != -1) {
                 row.error = "text after the closing quote of field " +
                             std::to_string(row.fields.size() + 1);
                 if (c != -1) skip_line();
                 return true;
             }
         } else {
-            while (c != ',' && c != '\n' && c != '\r' && c != -1) {
+            while (c != delimiter_ && c != '\n' && c != '\r' && c != -1) {
                 if (c == '"') {
                     row.error = "quote inside unquoted field " +
                                 std::to_string(row.fields.size() + 1) +
@@ -108,7 +108,7 @@ bool CsvReader::next(CsvRow& row) {
         }
         row.fields.push_back(std::move(field));
         field.clear();
-        if (c == ',') continue;
+        if (c == delimiter_) continue;
         if (c == '\r' && peek() == '\n') get();
         if (c != -1) ++line_;
         return true;
