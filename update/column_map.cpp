@@ -89,9 +89,11 @@ std::string conversion(std::string_view item, Conversion& out) {
             out.part = 1;
         else if (part == "GIVEN")
             out.part = 2;
+        else if (part == "FULL")
+            out.part = 3;
         else
-            return "split-name takes paternal, maternal or given, not '" + rt::visible_value(arg) +
-                   "'";
+            return "split-name takes paternal, maternal, given or full, not '" +
+                   rt::visible_value(arg) + "'";
     } else {
         return "unknown conversion '" + rt::visible_value(item) +
                "' (upper, trim, date PATTERN, split-name PART)";
@@ -227,10 +229,14 @@ std::string name_part(std::string_view name, int part) {
     if (part == 0) return words.empty() ? std::string() : std::string(words[0]);
     if (part == 1) return words.size() >= 3 ? std::string(words[1]) : std::string();
     std::string out;
-    for (std::size_t w = given; w < words.size(); ++w) {
+    const auto add = [&](std::string_view w) {
+        if (w.empty()) return;
         if (!out.empty()) out += ' ';
-        out += words[w];
-    }
+        out += w;
+    };
+    for (std::size_t w = given; w < words.size(); ++w) add(words[w]);
+    if (part == 3)
+        for (std::size_t w = 0; w < given && w < words.size(); ++w) add(words[w]);
     return out;
 }
 

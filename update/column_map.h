@@ -27,7 +27,7 @@ struct Conversion {
     enum class Kind { Upper, Trim, Date, SplitName };
     Kind kind;
     std::string pattern;  // Date: "dd/mm/yyyy" and the like
-    int part = 0;         // SplitName: 0 paternal, 1 maternal, 2 given names
+    int part = 0;         // SplitName: 0 paternal, 1 maternal, 2 given names, 3 the full name
 };
 
 struct MapEntry {
@@ -64,7 +64,8 @@ class ColumnMap {
 };
 
 // The words of a name written "PATERNAL MATERNAL GIVEN NAMES": part 0 the first word, part 1 the
-// second when three or more words are there, part 2 the rest (the second word of two).
+// second when three or more words are there, part 2 the rest (the second word of two), part 3
+// the whole name as the guide writes it, "GIVEN NAMES PATERNAL MATERNAL".
 std::string name_part(std::string_view name, int part);
 
 // A date in `pattern` (dd, mm, yyyy and the separators between them) as YYYY-MM-DD; empty text
