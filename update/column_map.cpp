@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/core/date.h"
 #include "runtime/core/visible.h"
 
 namespace upd {
@@ -180,8 +181,8 @@ std::vector<std::string> ColumnMap::bind(std::span<const std::string> header) {
         std::size_t i = 0;
         while (i < header.size() && folded(header[i]) != want) ++i;
         if (i == header.size())
-            missing.push_back(name_ + ':' + std::to_string(e.line) + ": column '" +
-                              rt::visible_value(e.source) + "' is not in the list's header");
+            missing.push_back("no column '" + rt::visible_value(e.source) + "' (named on line " +
+                              std::to_string(e.line) + " of " + name_ + ")");
         e.column = i;
     }
     return missing;
@@ -204,7 +205,8 @@ bool ColumnMap::value(const MapEntry& e, std::span<const std::string> row, std::
             case Conversion::Kind::Date: {
                 const auto d = convert_date(out, c.pattern);
                 if (!d) {
-                    error = "'" + rt::visible_value(out) + "' is not a date " + c.pattern;
+                    error = "'" + rt::visible_value(out) + "' is not a date " + c.pattern +
+                            " between 1801 and 2099";
                     return false;
                 }
                 out = *d;
@@ -254,6 +256,7 @@ std::optional<std::string> convert_date(std::string_view text, std::string_view 
             return std::nullopt;
         }
     }
+    if (!rt::day_number(std::stoi(year), std::stoi(month), std::stoi(day))) return std::nullopt;
     return year + '-' + month + '-' + day;
 }
 

@@ -47,7 +47,8 @@ class ColumnMap {
                                          const std::string& name, std::vector<std::string>& errors);
 
     // Finds each entry's column in a list's header row (names compared with case and blanks
-    // aside); the reasons for the columns it lacks, empty when every one is there.
+    // aside); the reasons for the columns it lacks ("no column 'V' (named on line 2 of m.map)"),
+    // empty when every one is there.
     std::vector<std::string> bind(std::span<const std::string> header);
 
     // The text of entry `e` for one row of the list (UTF-8), or false with `error` saying why a
@@ -69,7 +70,8 @@ class ColumnMap {
 std::string name_part(std::string_view name, int part);
 
 // A date in `pattern` (dd, mm, yyyy and the separators between them) as YYYY-MM-DD; empty text
-// stays empty; nullopt when the text does not have the pattern's shape.
+// stays empty; nullopt when the text does not have the pattern's shape or is no day between
+// 1801-01-01 and 2099-12-31.
 std::optional<std::string> convert_date(std::string_view text, std::string_view pattern);
 
 // Latin letters upper-cased, accented ones of the Latin-1 range included.
