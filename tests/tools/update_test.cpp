@@ -281,6 +281,18 @@ TEST_F(Update, TheDateBecomesTheGivenDayOrToday) {
     EXPECT_EQ(update("SENAL\nQA1A\n", {"--date", "2027-02-30"}).code, 2);
 }
 
+TEST_F(Update, AUniqueKeyTheMergedGuideWouldHoldTwiceIsRefused) {
+    import_guide(kTwo);
+    const auto before = folder_bytes(data);
+    const auto r = update("SENAL,ZONA,SUFIJO\nQA1A,1,A\nQA9A,1,A\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the updated guide would hold ZONA+SUFIJO \"1\"+\"A\" twice"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos);
+    EXPECT_EQ(folder_bytes(data), before);
+}
+
 TEST_F(Update, RefusedWhileTheProgramHasTheFolderOpen) {
     import_guide(kTwo);
     rt::FolderLock in_use;
