@@ -20,7 +20,8 @@ struct CsvRow {
 
 class CsvReader {
   public:
-    // `delimiter` separates the fields (',' as RFC 4180 has it; ';' or TAB in other files).
+    // `delimiter` separates the fields (',' as RFC 4180 has it; ';' or TAB in other files); '\0'
+    // finds it from the first line (detect_delimiter() of source_text.h), read ahead for that.
     explicit CsvReader(std::istream& in, char delimiter = ',') : in_(in), delimiter_(delimiter) {}
     // Reads the next record; false at the end of the input. Empty lines are skipped. A malformed
     // record (a quote inside an unquoted field, text after a closing quote) comes back with
@@ -32,6 +33,7 @@ class CsvReader {
     int peek();
     void skip_line();
     void skip_byte_order_mark();
+    void find_delimiter();
 
     std::istream& in_;
     char delimiter_;

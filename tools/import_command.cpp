@@ -105,12 +105,8 @@ int import_command(std::span<const std::string> args) {
     std::vector<std::size_t> counts;
     auto add_table = [&](const rt::FileLayout& layout, const std::string& csv) {
         if (!replace && report_existing(cmd, layout, dir)) ok = false;
-        ReadOptions read;
-        if (!source->reading(cmd, csv, layout, read)) {
-            ok = false;
-            return;
-        }
-        const StagedTable t = stage_table(cmd, layout, csv, staging, problems, read);
+        const StagedTable t =
+            stage_table(cmd, layout, csv, staging, problems, source->reading(layout));
         if (!t.ok) {
             ok = false;
             return;

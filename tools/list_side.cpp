@@ -21,8 +21,7 @@ ReadList read_list(std::string_view cmd, const std::string& csv, SourceOptions& 
                    ProblemLog& problems) {
     ReadList out;
     const rt::FileLayout& layout = gradio_layout();
-    ReadOptions read;
-    if (!source.reading(cmd, csv, layout, read)) return out;
+    const ReadOptions read = source.reading(layout);
     std::ifstream in(csv, std::ios::binary);
     if (!in) {
         report(cmd, "cannot open '" + csv + "': " + std::strerror(errno));

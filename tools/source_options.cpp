@@ -8,26 +8,13 @@
 
 namespace tools {
 
-bool SourceOptions::reading(std::string_view cmd, const std::string& path,
-                            const rt::FileLayout& layout, ReadOptions& out) {
+ReadOptions SourceOptions::reading(const rt::FileLayout& layout) {
+    ReadOptions out;
     out.encoding = encoding;
     out.cut_long = cut_long;
     out.map = map && &layout == &gradio_layout() ? &*map : nullptr;
-    if (delimiter) {
-        out.delimiter = *delimiter;
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report(cmd, "cannot open '" + path + "': " + std::strerror(errno));
-        return false;
-    }
-    // The header line is what tells; its start is enough.
-    std::string start(64 * 1024, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(in.gcount()));
-    out.delimiter = detect_delimiter(start);
-    return true;
+    out.delimiter = delimiter ? *delimiter : '\0';
+    return out;
 }
 
 std::optional<SourceOptions> source_options(std::string_view cmd, const Options& opts,

@@ -20,10 +20,9 @@ struct SourceOptions {
     std::optional<upd::ColumnMap> map;
     bool cut_long = false;
 
-    // How `path` is read (the map only for the guide's layout). False, with the reason reported,
-    // when the file cannot be opened.
-    bool reading(std::string_view cmd, const std::string& path, const rt::FileLayout& layout,
-                 ReadOptions& out);
+    // How a table of `layout` is read (the map only for the guide's); without --delimiter, the
+    // delimiter is found from the file's header line as it is read.
+    ReadOptions reading(const rt::FileLayout& layout);
 };
 
 // Reads the options from `opts`: a usage error (reported; `exit_code` set) gives nullopt, and so

@@ -24,7 +24,8 @@ std::string to_utf8(Encoding encoding, std::string_view text);
 bool reads_as_windows1252(std::string_view bytes);
 
 // The delimiter of a file from its header line: the one of ',' ';' and TAB that it holds most
-// often outside quotes (',' when none or a tie with ','). `text` is the start of the file.
+// often outside quotes (',' when none or a tie with ','). `text` is the header line (what
+// follows its line end is not looked at).
 char detect_delimiter(std::string_view text);
 
 // The delimiter an option gives: one character, or "tab" / "\t"; nullopt otherwise.

@@ -2,9 +2,11 @@
 // maps, delimiters, Windows-1252 and Latin-1, a byte order mark, CR LF), the report in each
 // format, and --dry-run leaving every byte as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
@@ -373,6 +375,21 @@ TEST_P(Sources, ImportAndUpdateReadThemAlike) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Sources, ::testing::ValuesIn(kSources),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The delimiter is found from the header line as it is read: a list through a pipe is read once.
+TEST_F(Update, AListThroughAPipeIsReadOnceDelimiterAndAll) {
+    import_guide(kTwo);
+    const fs::path fifo = tmp.path() / "list.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream(fifo, std::ios::binary) << "SENAL;NOMBRES\nQA1A;JUAN CARLOS\nQA2B;ANA\n";
+    });
+    const auto r = run({"update", "--dir", data.string(), "--guide", fifo.string(), "--format",
+                        "csv", "--dry-run"});
+    writer.join();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("changed,QA1A,NOMBRES,JUAN,JUAN CARLOS\r\n"), std::string::npos) << r.out;
+}
 
 TEST_F(Update, AWindowsFileReadAsUtf8IsRefusedNamingTheOption) {
     const auto r = run({"import", "--dir", data.string(), "--guide",
