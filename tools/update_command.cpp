@@ -4,7 +4,6 @@
 // fields are kept where the list does not carry them.
 #include <array>
 #include <cstring>
-#include <iostream>
 
 #include "runtime/core/clock.h"
 #include "runtime/fileset/install.h"

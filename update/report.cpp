@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace upd {
-namespace {
-
-constexpr char kSeparator = '\x1f';  // between a kept line's parts; no stored text holds it
-
-}  // namespace
 
 std::string_view kind_name(Kind k) {
     switch (k) {
@@ -28,9 +23,11 @@ std::string_view kind_name(Kind k) {
 }
 
 rt::Status Report::add(std::string_view key, const ReportLine& line) {
+    // The kind, then each part as its length and its bytes: any byte may stand in a text that
+    // another program stored.
     std::string bytes(1, static_cast<char>('0' + static_cast<int>(line.kind)));
     for (const std::string* part : {&line.call_sign, &line.field, &line.old_value, &line.new_value})
-        (bytes += kSeparator) += *part;
+        ((bytes += std::to_string(part->size())) += ':') += *part;
     // A key never empty: a blank call sign sorts first.
     return lines_.add(std::string("k").append(key), added_++, bytes);
 }
@@ -41,11 +38,12 @@ int Report::next(ReportLine& line, rt::Status& status) {
     if (r != 1) return r;
     line.kind = static_cast<Kind>(bytes_[0] - '0');
     std::string* parts[] = {&line.call_sign, &line.field, &line.old_value, &line.new_value};
-    std::size_t at = 2;
+    std::size_t at = 1;
     for (std::string* part : parts) {
-        const std::size_t end = std::min(bytes_.find(kSeparator, at), bytes_.size());
-        part->assign(bytes_, at, end - at);
-        at = end + 1;
+        const std::size_t colon = std::min(bytes_.find(':', at), bytes_.size());
+        const std::size_t size = std::stoul(bytes_.substr(at, colon - at));
+        part->assign(bytes_, std::min(colon + 1, bytes_.size()), size);
+        at = std::min(colon + 1 + size, bytes_.size());
     }
     return 1;
 }
