@@ -10,6 +10,7 @@
 
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
+#include "tests/tools/stored_guide.h"
 #include "tests/tools/tool_run.h"
 #include "tools/csv.h"
 #include "tools/record_csv.h"
@@ -254,6 +255,19 @@ TEST_F(Update, TheReportInEachFormat) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(read_text(report), dry("text"));
+}
+
+// A guide another program wrote may hold any byte in a text; the report gives it back whole.
+TEST_F(Update, AStoredControlCharacterComesThroughTheReportWhole) {
+    tools_test::write_guide_folder(data, {tools_test::operator_record("QA1A", "1", "A",
+                                                                      "A\x1f"
+                                                                      "B")});
+    const auto r = update("SENAL,NOMBRES\nQA1A,C\n", {"--dry-run"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("changed,QA1A,NOMBRES,A\x1f"
+                         "B,C\r\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(Update, DryRunChangesNoByte) {
