@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "data/records.h"
 #include "runtime/bulk/bulk.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/date.h"
 #include "tests/tools/stored_guide.h"
 #include "tests/tools/tool_run.h"
 #include "tools/csv.h"
@@ -293,7 +296,11 @@ TEST_F(Update, TheDateBecomesTheGivenDayOrToday) {
     };
     EXPECT_EQ(date(), "2027-02-01");
     ASSERT_EQ(update("SENAL\nQA1A\n").code, 0);
-    EXPECT_NE(date(), "2027-02-01");
+    const auto today = rt::civil_date(rt::clock().today());
+    ASSERT_TRUE(today.has_value());
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d", today->year, today->month, today->day);
+    EXPECT_EQ(date(), shown);
     EXPECT_EQ(update("SENAL\nQA1A\n", {"--date", "2027-02-30"}).code, 2);
 }
 
