@@ -22,6 +22,26 @@ class ImportAloneFlow : public rt::test::ScreenTest {
   protected:
     rt::TempDir dir;
     void TearDown() override { close_data_files(); }
+
+    // Runs the program on the folder: the main menu shows `menu_date`, the look-up by call sign
+    // every one of `listed`, and Esc ends the program.
+    void expect_menu_and_lookup(const std::string& menu_date,
+                                const std::vector<std::string>& listed) {
+        for (rt::IndexedFile* f : {&GRADIO, &FECHA, &ESTADIST}) f->set_directory(dir.path());
+        bool menu = false, all = true;
+        con.then([&] { menu = con.shows("GUIA DE RADIO AL " + menu_date); });
+        con.keys({key::Enter});  // DISTINTIVO: the look-up by call sign
+        con.then([&] {
+            for (const std::string& text : listed) all = all && con.shows(text);
+        });
+        con.keys({key::Esc, key::Esc, key::Esc});
+        int status = -1;
+        EXPECT_EQ(screen.run([&] { status = MAIN_PROCEDURE(); }), rt::test::Ending::Returned);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(menu) << con.row_text(2);
+        EXPECT_TRUE(all);
+        EXPECT_FALSE(con.shows("Cannot Open"));
+    }
 };
 
 TEST_F(ImportAloneFlow, TheProgramOpensTheFolder) {
@@ -30,19 +50,7 @@ TEST_F(ImportAloneFlow, TheProgramOpensTheFolder) {
     const std::vector<std::string> args = {"import", "--dir", dir.path().string(), "--guide",
                                            csv.string()};
     ASSERT_EQ(tools::run_tool(args), 0);
-    for (rt::IndexedFile* f : {&GRADIO, &FECHA, &ESTADIST}) f->set_directory(dir.path());
-
-    bool menu = false, listed = false;
-    con.then([&] { menu = con.shows("GUIA DE RADIO AL   /  /    "); });
-    con.keys({key::Enter});  // DISTINTIVO: the look-up by call sign
-    con.then([&] { listed = con.shows("QA1AB") && con.shows("QA2CD"); });
-    con.keys({key::Esc, key::Esc, key::Esc});
-    int status = -1;
-    EXPECT_EQ(screen.run([&] { status = MAIN_PROCEDURE(); }), rt::test::Ending::Returned);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(menu) << con.row_text(2);
-    EXPECT_TRUE(listed);
-    EXPECT_FALSE(con.shows("Cannot Open"));
+    expect_menu_and_lookup("  /  /    ", {"QA1AB", "QA2CD"});
 }
 
 // The same folder, as the data tool's update leaves it.
@@ -61,21 +69,7 @@ TEST_F(UpdateFlow, TheProgramShowsTheNewDateAndTheNewOperators) {
                   "update", "--dir", d, "--guide", list.string(), "--date", "2027-02-01",
                   "--report", (dir.path() / "r.txt").string()}),
               0);
-    for (rt::IndexedFile* f : {&GRADIO, &FECHA, &ESTADIST}) f->set_directory(dir.path());
-
-    bool menu = false, listed = false;
-    con.then([&] { menu = con.shows("GUIA DE RADIO AL  1/02/2027"); });
-    con.keys({key::Enter});  // DISTINTIVO: the look-up by call sign
-    con.then([&] {
-        listed = con.shows("QA1AB") && con.shows("QA2CD") && con.shows("QA3EF") &&
-                 con.shows("CELIA TRES");
-    });
-    con.keys({key::Esc, key::Esc, key::Esc});
-    int status = -1;
-    EXPECT_EQ(screen.run([&] { status = MAIN_PROCEDURE(); }), rt::test::Ending::Returned);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(menu) << con.row_text(2);
-    EXPECT_TRUE(listed);
+    expect_menu_and_lookup(" 1/02/2027", {"QA1AB", "QA2CD", "QA3EF", "CELIA TRES"});
 }
 
 }  // namespace
