@@ -26,6 +26,9 @@ constexpr std::array kCommands = {
     Command{"labels", "print QSL address labels as a PDF", labels_command, labels_options},
     Command{"serve", "answer logging programs' call-sign look-ups over HTTP", serve_command,
             serve_options},
+    Command{"update", "bring the guide up to date from a newer list", update_command,
+            update_options},
+    Command{"diff", "report what differs between two guides or lists", diff_command, diff_options},
 };
 
 void print_help(std::ostream& out) {

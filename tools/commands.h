@@ -34,6 +34,10 @@ int list_command(std::span<const std::string> args);
 int labels_command(std::span<const std::string> args);
 // The callbook service over HTTP (serve_command.cpp, through service/).
 int serve_command(std::span<const std::string> args);
+// The guide brought up to date from a newer list (update_command.cpp), and the report of what
+// differs between two guides or lists (diff_command.cpp).
+int update_command(std::span<const std::string> args);
+int diff_command(std::span<const std::string> args);
 
 // The option table of each subcommand, defined beside it.
 std::span<const OptionSpec> import_options();
@@ -46,6 +50,8 @@ std::span<const OptionSpec> print_options();
 std::span<const OptionSpec> list_options();
 std::span<const OptionSpec> labels_options();
 std::span<const OptionSpec> serve_options();
+std::span<const OptionSpec> update_options();
+std::span<const OptionSpec> diff_options();
 
 // Every subcommand, in the order the tool's help lists them.
 std::span<const Command> commands();

@@ -1,5 +1,7 @@
 #include "tools/csv.h"
 
+#include "tools/source_text.h"
+
 namespace tools {
 
 int CsvReader::get() {
@@ -26,6 +28,20 @@ void CsvReader::skip_byte_order_mark() {
     held_.clear();
 }
 
+// Reads the first line ahead (its line end outside quotes included) and finds the delimiter it
+// uses; the bytes are given again before the stream's, so a pipe is read once.
+void CsvReader::find_delimiter() {
+    bool quoted = false;
+    for (;;) {
+        const int c = in_.rdbuf()->sbumpc();
+        if (c == std::char_traits<char>::eof()) break;
+        held_.push_back(static_cast<char>(c));
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) break;
+    }
+    delimiter_ = detect_delimiter(std::string_view(held_).substr(held_at_));
+}
+
 // Consumes the rest of the current line, including its line end.
 void CsvReader::skip_line() {
     for (int c = get(); c != -1; c = get()) {
@@ -42,6 +58,7 @@ bool CsvReader::next(CsvRow& row) {
     if (!started_) {
         started_ = true;
         skip_byte_order_mark();
+        if (delimiter_ == '\0') find_delimiter();
     }
     row.fields.clear();
     row.error.clear();
@@ -87,14 +104,14 @@ bool CsvReader::next(CsvRow& row) {
                 field.push_back(static_cast<char>(c));
             }
             c = get();
-            if (c != ',' && c != '\n' && c != '\r' && c != -1) {
+            if (c != delimiter_ && c != '\n' && c != '\r' && c != -1) {
                 row.error = "text after the closing quote of field " +
                             std::to_string(row.fields.size() + 1);
                 if (c != -1) skip_line();
                 return true;
             }
         } else {
-            while (c != ',' && c != '\n' && c != '\r' && c != -1) {
+            while (c != delimiter_ && c != '\n' && c != '\r' && c != -1) {
                 if (c == '"') {
                     row.error = "quote inside unquoted field " +
                                 std::to_string(row.fields.size() + 1) +
@@ -108,7 +125,7 @@ bool CsvReader::next(CsvRow& row) {
         }
         row.fields.push_back(std::move(field));
         field.clear();
-        if (c == ',') continue;
+        if (c == delimiter_) continue;
         if (c == '\r' && peek() == '\n') get();
         if (c != -1) ++line_;
         return true;

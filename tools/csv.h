@@ -20,7 +20,9 @@ struct CsvRow {
 
 class CsvReader {
   public:
-    explicit CsvReader(std::istream& in) : in_(in) {}
+    // `delimiter` separates the fields (',' as RFC 4180 has it; ';' or TAB in other files); '\0'
+    // finds it from the first line (detect_delimiter() of source_text.h), read ahead for that.
+    explicit CsvReader(std::istream& in, char delimiter = ',') : in_(in), delimiter_(delimiter) {}
     // Reads the next record; false at the end of the input. Empty lines are skipped. A malformed
     // record (a quote inside an unquoted field, text after a closing quote) comes back with
     // `error` set, and reading goes on at the next line; an unterminated quote ends the input.
@@ -31,8 +33,10 @@ class CsvReader {
     int peek();
     void skip_line();
     void skip_byte_order_mark();
+    void find_delimiter();
 
     std::istream& in_;
+    char delimiter_;
     long line_ = 1;
     bool started_ = false;
     std::string held_;  // bytes read ahead at the start, given again before the stream's

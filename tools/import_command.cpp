@@ -12,13 +12,15 @@
 #include "tools/options.h"
 #include "tools/problem_log.h"
 #include "tools/record_csv.h"
+#include "tools/source_options.h"
 
 namespace tools {
 namespace {
 
 constexpr std::string_view kHelp =
     "Usage: guiaradio-data import [--dir D] [--guide G.csv] [--stats S.csv]\n"
-    "                             [--date YYYY-MM-DD] [--replace] [--allow-empty] [--force]\n\n"
+    "                             [--date YYYY-MM-DD] [--replace] [--allow-empty] [--force]\n"
+    "                             [--delimiter C] [--encoding E] [--map F] [--cut-long]\n\n"
     "Creates the data files in folder D (default: the current folder) with all their key files:\n"
     "  --guide G.csv     GRADIO.DAT, one operator per row\n"
     "  --stats S.csv     ESTADIST.DAT, one statistics record per row\n"
@@ -31,14 +33,21 @@ constexpr std::string_view kHelp =
     "The CSV files are UTF-8 with a header row naming the fields (LIC,C,CL,VENCI,SENAL,... or\n"
     "CAMPO1,CAMPO2,TOTAL,REGION,...) in any order; a missing column is blank or 0; dates are\n"
     "YYYY-MM-DD or empty. Every bad row is reported as file:line: reason, and then nothing is\n"
-    "written (the first 100 problems are shown, then how many more there were).\n";
+    "written (the first 100 problems are shown, then how many more there were).\n\n"
+    "Files from elsewhere:\n"
+    "  --delimiter C     the field delimiter (default: ',' ';' or tab, from the header line)\n"
+    "  --encoding E      utf-8 (default), windows-1252 or latin-1\n"
+    "  --map F           the guide's fields from the columns the map file F names, with their\n"
+    "                    conversions (see guiaradio-data(1), MAPS)\n"
+    "  --cut-long        cut a text longer than its field, and say so, instead of refusing it\n";
 
 constexpr std::string_view kStage = rt::kImportStage;
 
 constexpr std::array kSpecs = {
-    OptionSpec{"dir", true},    OptionSpec{"guide", true},    OptionSpec{"stats", true},
-    OptionSpec{"date", true},   OptionSpec{"replace", false}, OptionSpec{"allow-empty", false},
-    OptionSpec{"force", false},
+    OptionSpec{"dir", true},    OptionSpec{"guide", true},     OptionSpec{"stats", true},
+    OptionSpec{"date", true},   OptionSpec{"replace", false},  OptionSpec{"allow-empty", false},
+    OptionSpec{"force", false}, OptionSpec{"delimiter", true}, OptionSpec{"encoding", true},
+    OptionSpec{"map", true},    OptionSpec{"cut-long", false},
 };
 
 // A CSV without records would empty a data file that holds some: said, and true, then.
@@ -65,6 +74,9 @@ int import_command(std::span<const std::string> args) {
     if (!opts) return exit_code;
     if (!opts->has("guide") && !opts->has("stats") && !opts->has("date"))
         return usage_error(cmd, "nothing to import: give --guide, --stats or --date");
+
+    auto source = source_options(cmd, *opts, exit_code);
+    if (!source) return exit_code;
 
     std::optional<std::string> date_record;
     if (opts->has("date")) {
@@ -93,7 +105,8 @@ int import_command(std::span<const std::string> args) {
     std::vector<std::size_t> counts;
     auto add_table = [&](const rt::FileLayout& layout, const std::string& csv) {
         if (!replace && report_existing(cmd, layout, dir)) ok = false;
-        const StagedTable t = stage_table(cmd, layout, csv, staging, problems);
+        const StagedTable t =
+            stage_table(cmd, layout, csv, staging, problems, source->reading(layout));
         if (!t.ok) {
             ok = false;
             return;

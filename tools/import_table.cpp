@@ -61,7 +61,7 @@ struct Duplicates {
 }  // namespace
 
 StagedTable stage_table(std::string_view cmd, const rt::FileLayout& layout, const std::string& csv,
-                        const Staging& staging, ProblemLog& problems) {
+                        const Staging& staging, ProblemLog& problems, const ReadOptions& read) {
     StagedTable out;
     std::ifstream in(csv, std::ios::binary);
     if (!in) {
@@ -69,7 +69,7 @@ StagedTable stage_table(std::string_view cmd, const rt::FileLayout& layout, cons
         return out;
     }
     // More reasons than the log shows are only counted.
-    TableReader reader(layout, in, kShownProblems);
+    TableReader reader(layout, in, kShownProblems, read);
     Duplicates duplicates;
     rt::Status s;
     if (reader.header_ok()) {
@@ -103,6 +103,7 @@ StagedTable stage_table(std::string_view cmd, const rt::FileLayout& layout, cons
     for (const auto& [line, reason] : errors)
         problems.line(csv + ':' + std::to_string(line) + ": " + reason);
     problems.count_more(total - errors.size());
+    report_cuts(reader, csv);
     bool read_error = in.bad();
     if (read_error) problems.line(csv + ": read error");
     // A duplicate is reported above as a bad row; any other failure is reported as it is.
@@ -111,6 +112,14 @@ StagedTable stage_table(std::string_view cmd, const rt::FileLayout& layout, cons
     out.ok = total == 0 && !read_error && s.ok() && reader.header_ok();
     if (!out.ok) remove_staged(layout, staging.dir, staging.suffix);
     return out;
+}
+
+void report_cuts(const TableReader& reader, const std::string& csv) {
+    for (const auto& [line, what] : reader.cuts())
+        report_line(csv + ':' + std::to_string(line) + ": " + what);
+    if (reader.cut_count() > reader.cuts().size())
+        report_line(csv + ": " + std::to_string(reader.cut_count() - reader.cuts().size()) +
+                    " more texts cut");
 }
 
 }  // namespace tools

@@ -217,8 +217,14 @@ std::string blank_record(const rt::FileLayout& layout) {
     return r;
 }
 
-TableReader::TableReader(const rt::FileLayout& layout, std::istream& in, std::size_t keep)
-    : layout_(layout), reader_(in), blank_(blank_record(layout)), keep_(keep) {
+TableReader::TableReader(const rt::FileLayout& layout, std::istream& in, std::size_t keep,
+                         const ReadOptions& options)
+    : layout_(layout),
+      reader_(in, options.delimiter),
+      blank_(blank_record(layout)),
+      options_(options),
+      carried_(layout.fields.size(), false),
+      keep_(keep) {
     if (!reader_.next(row_)) {
         fail(1, "no header row");
         return;
@@ -227,8 +233,18 @@ TableReader::TableReader(const rt::FileLayout& layout, std::istream& in, std::si
         fail(row_.line, row_.error);
         return;
     }
-    std::vector<bool> seen(layout.fields.size(), false);
+    for (std::string& raw : row_.fields) raw = to_utf8(options_.encoding, raw);
     header_ok_ = true;
+    if (options_.map != nullptr) {
+        // The map names the fields; the header only says where their columns are.
+        for (std::string& why : options_.map->bind(row_.fields)) {
+            fail(row_.line, std::move(why));
+            header_ok_ = false;
+        }
+        for (const upd::MapEntry& e : options_.map->entries()) carried_[e.field] = true;
+        columns_.assign(row_.fields.size(), layout.fields.size());
+        return;
+    }
     for (const std::string& raw : row_.fields) {
         std::string name(trim_blanks(raw));
         for (char& ch : name)
@@ -239,11 +255,11 @@ TableReader::TableReader(const rt::FileLayout& layout, std::istream& in, std::si
         if (idx == layout.fields.size()) {
             fail(row_.line, "unknown column '" + rt::visible_value(raw) + "'");
             header_ok_ = false;
-        } else if (seen[idx]) {
+        } else if (carried_[idx]) {
             fail(row_.line, "column '" + rt::visible_value(raw) + "' appears twice");
             header_ok_ = false;
         } else {
-            seen[idx] = true;
+            carried_[idx] = true;
         }
         columns_.push_back(idx);
     }
@@ -251,6 +267,42 @@ TableReader::TableReader(const rt::FileLayout& layout, std::istream& in, std::si
 
 void TableReader::fail(long line, std::string reason) {
     if (++error_count_ <= keep_) errors_.emplace_back(line, std::move(reason));
+}
+
+// Stores one field's text as the file has it: in its encoding, cut when it is too long and
+// cutting is asked for. False when it cannot be stored (the reason kept).
+bool TableReader::store(const rt::FieldDesc& field, const std::string& raw, char* record,
+                        bool converted) {
+    const std::string* text = &raw;
+    if (options_.encoding != Encoding::Utf8 && !converted) {
+        value_ = to_utf8(options_.encoding, raw);
+        text = &value_;
+    }
+    std::string why = field_from_csv(field, *text, record);
+    if (!why.empty() && options_.cut_long && field.type == rt::FieldType::Text &&
+        why.find("is longer than the field") != std::string::npos) {
+        // Whole characters up to the field's length, trailing blanks not counted.
+        std::string cut;
+        std::size_t chars = 0, i = 0;
+        const std::string_view all = rt::trim_right(*text);
+        while (i < all.size() && chars < field.size) {
+            char32_t c = 0;
+            const std::size_t n = std::max<std::size_t>(rt::decode_utf8(all, i, c), 1);
+            cut.append(all.substr(i, n));
+            i += n;
+            ++chars;
+        }
+        why = field_from_csv(field, cut, record);
+        if (why.empty() && ++cut_count_ <= keep_)
+            cuts_.emplace_back(row_.line, field.name + ": cut to " + std::to_string(field.size) +
+                                              " characters: '" + rt::visible_value(cut) + "'");
+    }
+    if (why.empty()) return true;
+    if (options_.encoding == Encoding::Utf8 && why.ends_with("are not valid UTF-8") &&
+        reads_as_windows1252(raw))
+        why += " (the file reads as Windows-1252: give --encoding windows-1252)";
+    fail(row_.line, std::move(why));
+    return false;
 }
 
 bool TableReader::next(char* record, long& line) {
@@ -267,12 +319,23 @@ bool TableReader::next(char* record, long& line) {
         }
         std::memcpy(record, blank_.data(), blank_.size());
         bool ok = true;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            std::string why = field_from_csv(layout_.fields[columns_[i]], row_.fields[i], record);
-            if (!why.empty()) {
-                fail(row_.line, std::move(why));
-                ok = false;
+        if (options_.map != nullptr) {
+            // Every column once into UTF-8: a map may take one column into several fields.
+            if (options_.encoding != Encoding::Utf8)
+                for (std::string& raw : row_.fields) raw = to_utf8(options_.encoding, raw);
+            std::string value, error;
+            for (const upd::MapEntry& e : options_.map->entries()) {
+                const rt::FieldDesc& f = layout_.fields[e.field];
+                if (!upd::ColumnMap::value(e, row_.fields, value, error)) {
+                    fail(row_.line, f.name + ": " + error);
+                    ok = false;
+                    continue;
+                }
+                ok = store(f, value, record, true) && ok;
             }
+        } else {
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                ok = store(layout_.fields[columns_[i]], row_.fields[i], record, false) && ok;
         }
         if (!ok) continue;
         line = row_.line;
@@ -281,10 +344,14 @@ bool TableReader::next(char* record, long& line) {
     return false;
 }
 
+std::string key_text(const rt::FileLayout& layout, std::size_t key, const char* record) {
+    return key_fields(layout, layout.keys[key]) + " " +
+           key_values(layout, layout.keys[key], record);
+}
+
 std::string duplicate_reason(const rt::FileLayout& layout, std::size_t key, const char* record,
                              long first_line) {
-    return "duplicate " + key_fields(layout, layout.keys[key]) + " " +
-           key_values(layout, layout.keys[key], record) + " (first on line " +
+    return "duplicate " + key_text(layout, key, record) + " (first on line " +
            std::to_string(first_line) + ")";
 }
 

@@ -41,19 +41,8 @@ for f in "$TOOL" "$GEN"; do
 done
 command -v sqlite3 >/dev/null || { echo "scale.sh: sqlite3 missing" >&2; exit 2; }
 
-# measure NAME CMD...: runs CMD under GNU time; sets T (seconds, with "failed" when CMD failed:
-# see NAME.log) and M (peak MB).
-measure() {
-    name=$1
-    shift
-    failed=""
-    /usr/bin/time -f "%e %M" -o "$ROOT/time.out" "$@" >"$ROOT/$name.log" 2>&1 || failed=" failed"
-    # The last line: GNU time puts a line about a non-zero exit status before it.
-    T=$(tail -n 1 "$ROOT/time.out" | cut -d' ' -f1)$failed
-    M=$(tail -n 1 "$ROOT/time.out" | awk '{ printf "%.0f", $2 / 1024 }')
-}
-
-ratio() { awk -v a="${1% failed}" -v b="${2% failed}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+# measure NAME CMD... and ratio A B (bench/scale/measure.sh)
+. "$(dirname "$0")/measure.sh"
 
 # row TOOL_T TOOL_M BASE_T BASE_M [FTS_T FTS_M]: prints one table row of operation $OP at $N
 row() {

@@ -1,7 +1,7 @@
 // import --replace killed (kill -9) at random moments, again and again, and after each kill what
 // the next user finds: check passes, the guide and statistics export as the old rows or the new
 // ones, the date belongs to the same side, and the program starts to its main menu showing that
-// date.
+// date. The same loop runs over update (the guide brought up to date from the other side's list).
 //
 // Sizes come from the environment so the same loop runs small in `make test` and large by hand
 // (bench/install/kill_loop.sh):
@@ -135,6 +135,25 @@ class InstallKill : public ::testing::Test {
         return stored_date(probe);
     }
 
+    // Starts `argv` and kills it (kill -9) after a random delay: half the kills anywhere in a run
+    // of `whole` microseconds, half near its end, where the files are installed. `killed` says
+    // whether the kill came before the end; when it did not (a machine less busy than when
+    // `whole` was timed), `whole` shrinks so that the next kills aim at a shorter run.
+    void run_and_kill(const std::vector<std::string>& argv, long attempt, std::int64_t& whole,
+                      std::mt19937& rng, bool& killed) {
+        const pid_t pid = spawn(argv);
+        ASSERT_GT(pid, 0);
+        std::uniform_int_distribution<long> anywhere(0, whole + whole / 5);
+        std::uniform_int_distribution<long> near_end(whole * 7 / 10, whole + whole / 10);
+        const long us = attempt % 2 == 0 ? anywhere(rng) : near_end(rng);
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (!killed) whole = std::max<std::int64_t>(whole * 3 / 4, 1000);
+    }
+
     // The program in a terminal of its own, up to its main menu with the side's date.
     void start_program(int side) {
         e2e::TmuxSession::Options options;
@@ -169,7 +188,7 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
     std::vector<std::string> second = import_of(sides_[1]);
     second.erase(second.begin());
     tool(second);
-    auto whole =
+    std::int64_t whole =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
             .count();
     const auto measured = whole;
@@ -179,25 +198,13 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
     long kills = 0, finished = 0, old_after = 0, new_after = 0;
     for (long attempt = 0; kills < rounds && attempt < rounds * 10; ++attempt) {
         const int target = 1 - side;
-        const pid_t pid = spawn(import_of(sides_[target]));
-        ASSERT_GT(pid, 0);
-        // Half the kills anywhere in the import, half near its end, where the files are
-        // installed.
-        std::uniform_int_distribution<long> anywhere(0, whole + whole / 5);
-        std::uniform_int_distribution<long> near_end(whole * 7 / 10, whole + whole / 10);
-        const long us = attempt % 2 == 0 ? anywhere(rng) : near_end(rng);
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        bool killed = false;
+        run_and_kill(import_of(sides_[target]), attempt, whole, rng, killed);
+        if (HasFatalFailure()) return;
         if (killed) {
             ++kills;
         } else {
-            // The import ran faster than the timed one (a machine less busy than then): aim
-            // the next kills at a shorter import.
             ++finished;
-            whole = std::max<decltype(whole)>(whole * 3 / 4, 1000);
         }
         const int now = side_now();
         ASSERT_NE(now, -1) << "after attempt " << attempt << ": a mix of old and new";
@@ -216,6 +223,68 @@ TEST_F(InstallKill, KilledImportsLeaveTheOldGuideOrTheNew) {
         "%ld kills (%ld left the old guide, %ld the new), %ld imports finished first; "
         "a whole import took %ld ms\n",
         kills, old_after, new_after, finished, static_cast<long>(measured / 1000));
+}
+
+// The same over update: the guide of side 0 brought up to date from side 1's list (dated side
+// 1's day), killed at random moments; after each kill the folder holds the old guide with its
+// date or the merged guide with the new one, the statistics as they were, and the program
+// starts showing that date. Each round starts again from the old guide.
+TEST_F(InstallKill, KilledUpdatesLeaveTheOldGuideOrTheNew) {
+    const bool tmux = e2e::tmux_available();
+    const long operators = env_number("GUIARADIO_KILL_OPERATORS", 100);
+    const long rounds = std::max(1L, env_number("GUIARADIO_KILL_ROUNDS", 100) / 2);
+    const long start_every = std::max(1L, env_number("GUIARADIO_KILL_START", 25));
+    std::mt19937 rng(static_cast<unsigned>(env_number("GUIARADIO_KILL_SEED", 1)));
+
+    make_side(0, operators, "2026-12-01", " 1/12/2026");
+    make_side(1, operators + 17, "2026-12-15", "15/12/2026");
+    const std::string pristine = root_ + "/pristine";
+    fs::create_directory(pristine);
+    tool({"import", "--dir", pristine, "--guide", sides_[0].guide_csv, "--stats",
+          sides_[0].stats_csv, "--date", sides_[0].date});
+    const std::vector<std::string> update = {
+        GUIARADIO_DATA,      "update", "--dir",        dir_,       "--guide",
+        sides_[1].guide_csv, "--date", sides_[1].date, "--report", root_ + "/report.txt"};
+    auto reset = [&] {
+        fs::remove_all(dir_);
+        fs::copy(pristine, dir_, fs::copy_options::recursive);
+    };
+    // Side 1 is what a whole update leaves: its guide as export gives it, the old statistics.
+    reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    tool(std::vector<std::string>(update.begin() + 1, update.end()));
+    std::int64_t whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    const std::string g = root_ + "/merged.csv";
+    tool({"export", "--dir", dir_, "--guide", g});
+    sides_[1].guide = e2e::read_file(g);
+    sides_[1].stats = sides_[0].stats;
+    ASSERT_NE(sides_[1].guide, sides_[0].guide);
+    ASSERT_EQ(side_now(), 1);
+
+    long kills = 0, old_after = 0, new_after = 0;
+    for (long attempt = 0; kills < rounds && attempt < rounds * 10; ++attempt) {
+        reset();
+        bool killed = false;
+        run_and_kill(update, attempt, whole, rng, killed);
+        if (HasFatalFailure()) return;
+        const int now = side_now();
+        ASSERT_NE(now, -1) << "after attempt " << attempt << ": a mix of old and new";
+        if (!killed) {
+            EXPECT_EQ(now, 1) << "a finished update must have installed";
+            continue;
+        }
+        ++kills;
+        (now == 1 ? new_after : old_after) += 1;
+        if (tmux && (kills % start_every == 0 || kills == rounds)) {
+            start_program(now);
+            if (HasFatalFailure() || HasFailure()) return;
+        }
+    }
+    EXPECT_EQ(kills, rounds);
+    std::printf("%ld kills of update (%ld left the old guide, %ld the new)\n", kills, old_after,
+                new_after);
 }
 
 }  // namespace

@@ -53,10 +53,12 @@ class Install : public ::testing::Test {
         reset();
         old_side = contents();
         listing = files_in(data);
-        ASSERT_EQ(import_new().code, 0);
+        ASSERT_EQ(change().code, 0);
         new_side = contents();
         ASSERT_NE(old_side.guide, new_side.guide);
-        ASSERT_NE(old_side.stats, new_side.stats);
+        if (changes_stats()) {
+            ASSERT_NE(old_side.stats, new_side.stats);
+        }
         ASSERT_NE(old_side.date, new_side.date);
         ASSERT_EQ(files_in(data), listing);
         reset();
@@ -71,6 +73,9 @@ class Install : public ::testing::Test {
         return run({"import", "--dir", data.string(), "--replace", "--guide", new_guide, "--stats",
                     new_stats, "--date", "2026-12-15"});
     }
+    // The change the kill loop cuts short: import --replace (an update in UpdateInstall).
+    virtual tools_test::ToolResult change() { return import_new(); }
+    virtual bool changes_stats() const { return true; }
     Contents contents() {
         Contents c;
         const fs::path g = tmp.path() / "g.csv", s = tmp.path() / "s.csv";
@@ -104,8 +109,8 @@ class Install : public ::testing::Test {
                                                        : "a mix of old and new");
         EXPECT_EQ(files_in(data), listing);
     }
-    // Runs import_new() in a child that kills itself with SIGKILL when the install reaches
-    // `step`; returns the child's wait status.
+    // Runs change() in a child that kills itself with SIGKILL when the install reaches `step`;
+    // returns the child's wait status.
     int import_killed_at(const std::string& step) {
         const pid_t child = fork();
         if (child == 0) {
@@ -113,12 +118,28 @@ class Install : public ::testing::Test {
                 if (s == step) ::kill(::getpid(), SIGKILL);
                 return true;
             });
-            import_new();
+            change();
             _exit(0);
         }
         int status = -1;
         if (child < 0 || waitpid(child, &status, 0) != child) ADD_FAILURE() << "no child";
         return status;
+    }
+    // change() killed at each step of its install in turn: the next user finds one side whole.
+    void killed_at_every_step() {
+        const std::vector<std::string> all = steps();
+        ASSERT_GE(all.size(), 4u);
+        bool recorded = false;
+        for (const std::string& step : all) {
+            SCOPED_TRACE(step);
+            recorded = recorded || step == "record written";
+            reset();
+            const int status = import_killed_at(step);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            // Killed once the record was written, the install has happened: the next user finishes
+            // it.
+            expect_one_side(recorded ? new_side : old_side);
+        }
     }
     // The names of the steps of one install, in order.
     std::vector<std::string> steps() {
@@ -127,7 +148,7 @@ class Install : public ::testing::Test {
             out.emplace_back(step);
             return true;
         });
-        EXPECT_EQ(import_new().code, 0);
+        EXPECT_EQ(change().code, 0);
         rt::set_install_fault({});
         reset();
         return out;
@@ -135,18 +156,22 @@ class Install : public ::testing::Test {
 };
 
 TEST_F(Install, KilledAtEveryStepLeavesTheOldFilesOrTheNew) {
-    const std::vector<std::string> all = steps();
-    ASSERT_GE(all.size(), 4u);
-    bool recorded = false;
-    for (const std::string& step : all) {
-        SCOPED_TRACE(step);
-        recorded = recorded || step == "record written";
-        reset();
-        const int status = import_killed_at(step);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        // Killed once the record was written, the install has happened: the next user finishes it.
-        expect_one_side(recorded ? new_side : old_side);
+    killed_at_every_step();
+}
+
+// The same loop over update: the merged guide and its date are one install, the statistics
+// stay as they were.
+class UpdateInstall : public Install {
+  protected:
+    tools_test::ToolResult change() override {
+        return run({"update", "--dir", data.string(), "--guide", new_guide, "--date", "2026-12-15",
+                    "--report", (tmp.path() / "report.txt").string()});
     }
+    bool changes_stats() const override { return false; }
+};
+
+TEST_F(UpdateInstall, KilledAtEveryStepLeavesTheOldGuideOrTheNewWithItsDate) {
+    killed_at_every_step();
 }
 
 TEST_F(Install, TheProgramFinishesAnInstallKilledBetweenTwoRenames) {
