@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bulk/record_scan.h"
 #include "runtime/storage/layout.h"
 #include "runtime/storage/page_cache.h"
 #include "runtime/storage/sqlite_db.h"
@@ -17,7 +18,7 @@
 
 namespace rt::isam {
 
-class OrderedScan {
+class OrderedScan final : public RecordScan {
   public:
     // Entries of `entries` (a key file's table, "k7.entries") from the first whose key bytes
     // are >= `from` (empty: from the first entry), with `fields` (indices into the layout's
@@ -28,10 +29,10 @@ class OrderedScan {
     // Puts the next record's fields into `record` (the others are left as they are) and its
     // position into `pos`: 1. At the end: 0. On a failure: -1 with `status` set (46 for an
     // entry whose record is missing).
-    int next(unsigned char* record, std::int32_t& pos, Status& status);
+    int next(unsigned char* record, std::int32_t& pos, Status& status) override;
 
     // Gives the data file back its page cache (cache_).
-    ~OrderedScan() = default;
+    ~OrderedScan() override = default;
     OrderedScan(const OrderedScan&) = delete;
     OrderedScan& operator=(const OrderedScan&) = delete;
 

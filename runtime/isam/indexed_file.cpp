@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/sorted_scan.h"
 #include "runtime/fileset/file_set.h"
 #include "runtime/isam/file_impl.h"
 #include "runtime/storage/keys.h"
@@ -93,22 +95,44 @@ void IndexedFile::next() {
 void IndexedFile::previous() {
     impl_->step(false);
 }
-void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) {
-    Impl& m = *impl_;
-    m.scan.reset();
-    if (!m.ready(key)) return;
+bool IndexedFile::Impl::scan_prepare(int key, bool from_value, const std::vector<int>& fields,
+                                     std::string& from) {
+    scan.reset();
+    if (!ready(key)) return false;
     for (int f : fields) {
-        if (f < 0 || f >= static_cast<int>(m.layout.fields.size()))
-            return m.fail(err::kBadKeyNumber, "no such field");
+        if (f < 0 || f >= static_cast<int>(layout.fields.size()))
+            return fail(err::kBadKeyNumber, "no such field"), false;
     }
-    m.cursor.forget();
+    cursor.forget();
     // A listing may run long without waiting: it holds no read of any file.
     isam::held_reads::end_all();
-    m.read_end();
+    read_end();
+    if (from_value) isam::key_bytes(layout, key, buf, from);
+    return true;
+}
+
+void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) {
+    Impl& m = *impl_;
     std::string from;
-    if (from_value) isam::key_bytes(m.layout, key, m.buf, from);
+    if (!m.scan_prepare(key, from_value, fields, from)) return;
     m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
                                                  std::move(fields), std::move(from));
+    m.ok();
+}
+
+void IndexedFile::sorted_scan_start(int key, bool from_value, std::vector<int> fields,
+                                    int same_components) {
+    Impl& m = *impl_;
+    std::string from;
+    if (!m.scan_prepare(key, from_value, fields, from)) return;
+    const auto& components = m.layout.keys[static_cast<std::size_t>(key - 1)].components;
+    std::size_t same = 0;
+    for (int i = 0; from_value && i < same_components && i < static_cast<int>(components.size());
+         ++i)
+        same +=
+            m.layout.fields[static_cast<std::size_t>(components[static_cast<std::size_t>(i)])].size;
+    m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
+                                                std::move(from), same);
     m.ok();
 }
 
