@@ -19,6 +19,10 @@
 namespace rt::isam {
 namespace {
 
+// Memory SQLite's sorter keeps before it spills a sorted run to a temporary file (and the key
+// file's own page cache): the sorter takes the page cache size of the connection's main file.
+constexpr int kSortMemoryKiB = 8192;
+
 // What key_bytes() needs for one connection: a scratch record image and a conversion buffer.
 struct KeyFunction {
     const FileLayout* layout;

@@ -25,10 +25,6 @@
 
 namespace rt::isam {
 
-// Memory SQLite's sorter keeps before it spills a sorted run to a temporary file (and the key
-// file's own page cache): the sorter takes the page cache size of the connection's main file.
-constexpr int kSortMemoryKiB = 8192;
-
 // Registers key_bytes(key, component columns...) on a connection: the key bytes of key `key`
 // (1-based) of `layout` for those column values, exactly as key_bytes() gives them for the
 // record that load_fields() would fill; NULL when every component is blank.

@@ -8,8 +8,12 @@
 namespace rt::isam {
 
 OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
-                         std::vector<int> fields, std::string from)
-    : db_(db), layout_(layout), fields_(std::move(fields)), last_k_(std::move(from)) {
+                         std::vector<int> fields, std::string from, std::size_t same)
+    : db_(db),
+      layout_(layout),
+      fields_(std::move(fields)),
+      last_k_(std::move(from)),
+      prefix_(last_k_.substr(0, same)) {
     // In key order nearly every record is on another page of the data file: a larger page
     // cache for the scan's length saves a fifth of its reads, in a bound that does not grow
     // with the guide. The file's own setting comes back when the scan ends; the key files'
@@ -42,8 +46,13 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
     st.bind_blob(1, last_k_).bind(2, last_pos_).bind(3, kChunk);
     bool passing = started_ && !after_entry;  // over the entries already read
     int rows = 0, rc;
+    bool beyond = false;  // an entry past the range was read: the scan ends before it
     while ((rc = st.step()) == SQLITE_ROW) {
         ++rows;
+        if (!st.blob(0).starts_with(prefix_)) {
+            beyond = true;
+            break;
+        }
         // The record's position is the entry's; none (0, as positions start at 1) when the
         // record is missing.
         const auto pos = static_cast<std::int32_t>(st.int64(1));
@@ -62,12 +71,12 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
         if (rows == kChunk) last_k_.assign(st.blob(0));
     }
     st.reset();  // ends the statement's read transaction
-    if (rc != SQLITE_DONE) {
+    if (!beyond && rc != SQLITE_DONE) {
         status = sqlite_status(rc, db_);
         return false;
     }
     started_ = true;
-    complete_ = rows < kChunk;
+    complete_ = beyond || rows < kChunk;
     if (count_ > 0) last_pos_ = pos_[count_ - 1];
     if (!complete_ && count_ == 0) return fill(status, true);
     return true;

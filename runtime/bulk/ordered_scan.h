@@ -21,10 +21,11 @@ namespace rt::isam {
 class OrderedScan final : public RecordScan {
   public:
     // Entries of `entries` (a key file's table, "k7.entries") from the first whose key bytes
-    // are >= `from` (empty: from the first entry), with `fields` (indices into the layout's
-    // fields) read from the data file's records.
+    // are >= `from` (empty: from the first entry), to the last that begins with `from`'s first
+    // `same` bytes, with `fields` (indices into the layout's fields) read from the data file's
+    // records.
     OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
-                std::vector<int> fields, std::string from);
+                std::vector<int> fields, std::string from, std::size_t same = 0);
 
     // Puts the next record's fields into `record` (the others are left as they are) and its
     // position into `pos`: 1. At the end: 0. On a failure: -1 with `status` set (46 for an
@@ -48,6 +49,7 @@ class OrderedScan final : public RecordScan {
     std::vector<int> fields_;
     Stmt at_value_, after_entry_;
     std::string last_k_;
+    std::string prefix_;  // what every key of the range begins with
     std::int32_t last_pos_ = 0;
     bool started_ = false;             // a chunk has been read
     bool complete_ = false;            // nothing follows the last chunk

@@ -21,9 +21,10 @@
 // caller prints or waits. All the records in range are read by the first next(); a change made
 // after it is not seen by the scan.
 //
-// Memory: the sorter keeps kSortMemoryKiB before it spills a sorted run to a temporary file in
-// the temporary folder (SQLITE_TMPDIR, else TMPDIR, else /var/tmp, /usr/tmp or /tmp), and merges
-// the runs reading each a page at a time: the same bound at any size of guide.
+// Memory: the sorter and each of its helper threads keep a run of a few megabytes before they
+// spill it, sorted, to a temporary file in the temporary folder (SQLITE_TMPDIR, else TMPDIR, else
+// /var/tmp, /usr/tmp or /tmp), and the runs are merged reading each a page at a time: the same
+// bound at any size of guide.
 #pragma once
 
 #include <sqlite3.h>

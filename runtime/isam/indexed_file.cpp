@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/scan_choice.h"
 #include "runtime/bulk/sorted_scan.h"
 #include "runtime/fileset/file_set.h"
 #include "runtime/isam/file_impl.h"
@@ -120,19 +121,44 @@ void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) 
     m.ok();
 }
 
+namespace {
+
+// The length of the first `n` components of key `key`'s bytes.
+std::size_t components_length(const FileLayout& layout, int key, int n) {
+    std::size_t length = 0;
+    const auto& components = layout.keys[static_cast<std::size_t>(key - 1)].components;
+    for (int i = 0; i < n && i < static_cast<int>(components.size()); ++i)
+        length +=
+            layout.fields[static_cast<std::size_t>(components[static_cast<std::size_t>(i)])].size;
+    return length;
+}
+
+}  // namespace
+
 void IndexedFile::sorted_scan_start(int key, bool from_value, std::vector<int> fields,
                                     int same_components) {
     Impl& m = *impl_;
     std::string from;
     if (!m.scan_prepare(key, from_value, fields, from)) return;
-    const auto& components = m.layout.keys[static_cast<std::size_t>(key - 1)].components;
-    std::size_t same = 0;
-    for (int i = 0; from_value && i < same_components && i < static_cast<int>(components.size());
-         ++i)
-        same +=
-            m.layout.fields[static_cast<std::size_t>(components[static_cast<std::size_t>(i)])].size;
+    const std::size_t same = from_value ? components_length(m.layout, key, same_components) : 0;
     m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
                                                 std::move(from), same);
+    m.ok();
+}
+
+void IndexedFile::range_scan_start(int key, bool from_value, std::vector<int> fields,
+                                   int same_components) {
+    Impl& m = *impl_;
+    std::string from;
+    if (!m.scan_prepare(key, from_value, fields, from)) return;
+    const std::size_t same = from_value ? components_length(m.layout, key, same_components) : 0;
+    if (isam::sort_is_quicker(m.db.get(), m.entries(key), from, same)) {
+        m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
+                                                    std::move(from), same);
+    } else {
+        m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
+                                                     std::move(fields), std::move(from), same);
+    }
     m.ok();
 }
 

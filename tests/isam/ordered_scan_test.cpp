@@ -209,24 +209,33 @@ TEST_P(SortedScanOrder, GivesTheKeyFilesOrderWithOnlyTheFieldsAskedFor) {
     }
     ASSERT_GT(expected.size(), 100u);
 
-    f.buf = c.from_value ? c.value : Rec{};
-    f.file.sorted_scan_start(c.key, c.from_value, {0, 3}, c.same);  // NAME and DAY
-    ASSERT_EQ(f.file.error_number(), 0);
-    f.buf.GRP = "zzz";  // not asked for: left as it is
-    f.buf.NUM = -9;
-    std::vector<std::int32_t> got;
-    while (f.file.scan_next()) {
-        const std::int32_t pos = f.file.position();
-        const Rec& r = records[static_cast<std::size_t>(pos - 1)];
-        ASSERT_EQ(f.buf.NAME.str(), r.NAME.str()) << "at " << pos;
-        ASSERT_EQ(static_cast<std::int32_t>(f.buf.DAY), static_cast<std::int32_t>(r.DAY));
-        ASSERT_EQ(f.buf.GRP.trimmed(), "zzz");
-        ASSERT_EQ(static_cast<std::int16_t>(f.buf.NUM), -9);
-        got.push_back(pos);
+    // The sort, and the quicker way for the range's size: the sort for a third of the records
+    // or more, the key file for a sixth or a seventh.
+    for (const bool sort : {true, false}) {
+        SCOPED_TRACE(sort ? "sorted" : "the quicker way");
+        f.buf = c.from_value ? c.value : Rec{};
+        if (sort) {
+            f.file.sorted_scan_start(c.key, c.from_value, {0, 3}, c.same);  // NAME and DAY
+        } else {
+            f.file.range_scan_start(c.key, c.from_value, {0, 3}, c.same);
+        }
+        ASSERT_EQ(f.file.error_number(), 0);
+        f.buf.GRP = "zzz";  // not asked for: left as it is
+        f.buf.NUM = -9;
+        std::vector<std::int32_t> got;
+        while (f.file.scan_next()) {
+            const std::int32_t pos = f.file.position();
+            const Rec& r = records[static_cast<std::size_t>(pos - 1)];
+            ASSERT_EQ(f.buf.NAME.str(), r.NAME.str()) << "at " << pos;
+            ASSERT_EQ(static_cast<std::int32_t>(f.buf.DAY), static_cast<std::int32_t>(r.DAY));
+            ASSERT_EQ(f.buf.GRP.trimmed(), "zzz");
+            ASSERT_EQ(static_cast<std::int16_t>(f.buf.NUM), -9);
+            got.push_back(pos);
+        }
+        EXPECT_EQ(f.file.error_number(), rt::err::kRecordNotAvailable);
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(f.file.scan_next());  // stays at the end
     }
-    EXPECT_EQ(f.file.error_number(), rt::err::kRecordNotAvailable);
-    EXPECT_EQ(got, expected);
-    EXPECT_FALSE(f.file.scan_next());  // stays at the end
 }
 
 INSTANTIATE_TEST_SUITE_P(
