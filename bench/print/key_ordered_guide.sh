@@ -26,7 +26,7 @@ triggers=$(sqlite3 -readonly "$src/GRADIO.DAT" \
     "SELECT sql || ';' FROM sqlite_master WHERE type = 'trigger'")
 cols=$(sqlite3 -readonly "$src/GRADIO.DAT" \
     "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('records') WHERE name <> 'pos'")
-sqlite3 "$dst/GRADIO.DAT" <<SQL
+sqlite3 "$dst/GRADIO.DAT" >/dev/null <<SQL
 PRAGMA journal_mode = OFF;
 PRAGMA synchronous = OFF;
 ATTACH '$src/GRADIO.DAT' AS s;
