@@ -32,13 +32,17 @@ zone_sql="ATTACH '$dir/GRADIO.K07' AS k; SELECT $full_cols, r.ZONA FROM k.entrie
     JOIN main.records r ON r.pos = e.pos WHERE e.k >= X'$hex' AND e.k < X'$next'
     ORDER BY e.k, e.pos;"
 
-# timed NAME CMD...: one run of CMD under GNU time, its "seconds MB" appended to $work/NAME.
+# timed NAME CMD...: one run of CMD under GNU time, its "seconds MB" appended to $work/NAME (the
+# seconds from the clock in nanoseconds, as GNU time gives hundredths only).
 timed() {
     name=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >"$work/$name.log" 2>&1 ||
+    start=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$work/time.out" "$@" >"$work/$name.log" 2>&1 ||
         { echo "$0: $name failed:" >&2; cat "$work/$name.log" >&2; exit 1; }
-    tail -n 1 "$work/time.out" | awk '{ printf "%s %.0f\n", $1, $2 / 1024 }' >>"$work/$name"
+    end=$(date +%s%N)
+    tail -n 1 "$work/time.out" |
+        awk -v ns=$((end - start)) '{ printf "%.3f %.0f\n", ns / 1e9, $1 / 1024 }' >>"$work/$name"
 }
 # median NAME COLUMN: the median of one column of $work/NAME.
 median() { cut -d' ' -f"$2" "$work/$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

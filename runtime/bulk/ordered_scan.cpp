@@ -8,7 +8,8 @@
 namespace rt::isam {
 
 OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
-                         std::vector<int> fields, std::string from, std::size_t same)
+                         std::vector<int> fields, std::string from, std::size_t same,
+                         bool large_cache)
     : db_(db),
       layout_(layout),
       fields_(std::move(fields)),
@@ -17,10 +18,9 @@ OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::strin
     // In key order nearly every record is on another page of the data file: a larger page
     // cache for the scan's length saves a fifth of its reads, in a bound that does not grow
     // with the guide. The file's own setting comes back when the scan ends; the key files'
-    // caches (a list's, say) stay as they were. A range (a zone's records) comes back to a page
-    // seldom: there the larger cache only cost the time of filling it (a zone of 10^6: 0.08 s
-    // against 0.06 s).
-    if (prefix_.empty()) cache_.set(db_, "main", kCacheKib);
+    // caches (a list's, say) stay as they were. A small range comes back to a page seldom: there
+    // the caller leaves the cache as it is (scan_choice.h).
+    if (large_cache) cache_.set(db_, "main", kCacheKib);
     // LEFT JOIN, so that an entry without its record is seen, not skipped. A chunk starts at
     // the last entry's key value (a range SQLite seeks to and needs no test per row); the
     // entries of that value already read are passed over here. Only when a whole chunk is such

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/bulk/column_loading.h"
+#include "runtime/bulk/ordered_scan.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/sqlite_db.h"
 
@@ -13,10 +14,9 @@ namespace rt::isam {
 
 namespace {
 
-// Whether the entries in range are at least a quarter of the `records`.
-bool range_is_large(sqlite3* db, const std::string& entries, const std::string& from,
-                    std::size_t same, std::int64_t records) {
-    if (from.empty()) return true;  // every entry of the key
+// The entries in range, counted up to `enough`.
+std::int64_t range_entries(sqlite3* db, const std::string& entries, const std::string& from,
+                           std::size_t same, std::int64_t enough) {
     // The first key bytes past the range: the prefix with its last byte that can grow grown,
     // what follows it dropped; none when every byte is 0xFF (the range goes to the end).
     std::string past = from.substr(0, same);
@@ -24,13 +24,21 @@ bool range_is_large(sqlite3* db, const std::string& entries, const std::string& 
     if (!past.empty()) past.back() = static_cast<char>(static_cast<unsigned char>(past.back()) + 1);
     Stmt count(db, "SELECT count(*) FROM (SELECT 1 FROM " + entries + " WHERE k >= ?1" +
                        (past.empty() ? "" : " AND k < ?2") + " LIMIT ?3)");
-    if (!count.ok()) return false;
-    const std::int64_t enough = records / 4 + 1;
+    if (!count.ok()) return 0;
     count.bind_blob(1, from).bind(3, enough);
     if (!past.empty()) count.bind_blob(2, past);
-    const bool large = count.step() == SQLITE_ROW && count.int64(0) >= enough;
+    const std::int64_t n = count.step() == SQLITE_ROW ? count.int64(0) : 0;
     count.reset();  // ends the read transaction
-    return large;
+    return n;
+}
+
+// Whether the scan's larger page cache holds at least a twentieth of the data file's pages.
+bool cache_covers_a_twentieth(sqlite3* db) {
+    Stmt size(db, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+    if (!size.ok() || size.step() != SQLITE_ROW) return false;
+    const std::int64_t bytes = size.int64(0);
+    size.reset();
+    return OrderedScan::kCacheKib * 1024 * 20 >= bytes;
 }
 
 }  // namespace
@@ -75,15 +83,21 @@ bool stored_in_key_order(sqlite3* db, const FileLayout& layout, int key, const s
     return steps > 0 && 2 * near >= steps;
 }
 
-bool sort_is_quicker(sqlite3* db, const FileLayout& layout, int key, const std::string& entries,
+ScanWay quicker_scan(sqlite3* db, const FileLayout& layout, int key, const std::string& entries,
                      const std::string& from, std::size_t same) {
     Stmt last(db, "SELECT max(pos) FROM main.records");
-    if (!last.ok() || last.step() != SQLITE_ROW) return false;
+    if (!last.ok() || last.step() != SQLITE_ROW) return ScanWay::KeyFile;
     const std::int64_t records = last.int64(0);  // as many as there are, or a few more
     last.reset();
-    if (records == 0) return false;
-    return range_is_large(db, entries, from, same, records) &&
-           !stored_in_key_order(db, layout, key, entries, records);
+    if (records == 0) return ScanWay::KeyFile;
+    const std::int64_t quarter = records / 4 + 1;
+    // The whole key needs no count.
+    const std::int64_t n = from.empty() ? records : range_entries(db, entries, from, same, quarter);
+    if (n >= quarter && !stored_in_key_order(db, layout, key, entries, records))
+        return ScanWay::Sort;
+    if (from.empty()) return ScanWay::KeyFileCached;
+    return n * 20 >= records && cache_covers_a_twentieth(db) ? ScanWay::KeyFileCached
+                                                             : ScanWay::KeyFile;
 }
 
 }  // namespace rt::isam

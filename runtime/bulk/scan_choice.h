@@ -20,12 +20,21 @@
 
 namespace rt::isam {
 
-// True when the sort is the quicker way to read the entries of key `key` in `entries` (its key
-// file's table) whose key bytes are >= `from` and begin with `from`'s first `same` bytes: when
-// they are the whole key or at least a quarter of the data file's records (counted no further),
-// and the records are not stored in key order (see stored_in_key_order()). False when this
-// cannot be found out: the key file's scan then reads them, or reports the failure.
-bool sort_is_quicker(sqlite3* db, const FileLayout& layout, int key, const std::string& entries,
+// How a batch scan reads: by the sort, by the key file with the larger page cache for its
+// length, or by the key file with the data file's cache as it is.
+enum class ScanWay { Sort, KeyFileCached, KeyFile };
+
+// The quicker way to read the entries of key `key` in `entries` (its key file's table) whose key
+// bytes are >= `from` and begin with `from`'s first `same` bytes. The sort when they are the
+// whole key or at least a quarter of the data file's records (counted no further) and the
+// records are not stored in key order (see stored_in_key_order()). Else the key file, with the
+// larger cache for the whole key, or for a range of a twentieth of the records or more where the
+// cache holds a twentieth of the data file or more: only then do a range's pages come back while
+// they are in it (a zone of 10% at 10^6, in the generator's order: 0.17 s with it, 0.20 s
+// without; the same at 10^7: 0.89 s with it, 0.80 s without; a zone of 2.8% of the demo guide
+// at 10^6: 0.086 s with it, 0.075 s without). KeyFile when this cannot be found out: the key
+// file's scan then reads them, or reports the failure.
+ScanWay quicker_scan(sqlite3* db, const FileLayout& layout, int key, const std::string& entries,
                      const std::string& from, std::size_t same);
 
 // Whether most records are followed in key order by a record stored close after them: looked at

@@ -152,12 +152,15 @@ void IndexedFile::range_scan_start(int key, bool from_value, std::vector<int> fi
     std::string from;
     if (!m.scan_prepare(key, from_value, fields, from)) return;
     const std::size_t same = from_value ? components_length(m.layout, key, same_components) : 0;
-    if (isam::sort_is_quicker(m.db.get(), m.layout, key, m.entries(key), from, same)) {
+    const isam::ScanWay way =
+        isam::quicker_scan(m.db.get(), m.layout, key, m.entries(key), from, same);
+    if (way == isam::ScanWay::Sort) {
         m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
                                                     std::move(from), same);
     } else {
         m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
-                                                     std::move(fields), std::move(from), same);
+                                                     std::move(fields), std::move(from), same,
+                                                     way == isam::ScanWay::KeyFileCached);
     }
     m.ok();
 }
