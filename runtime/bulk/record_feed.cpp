@@ -21,7 +21,7 @@ struct RecordFeed::Cursor : sqlite3_vtab_cursor {
 
 namespace {
 
-int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+int feed_connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
     auto* feed = static_cast<RecordFeed*>(aux);
     const int rc = sqlite3_declare_vtab(db, feed->table_sql().c_str());
     if (rc != SQLITE_OK) return rc;
@@ -31,30 +31,30 @@ int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
     return SQLITE_OK;
 }
 
-int best_index(sqlite3_vtab*, sqlite3_index_info* info) {
+int feed_best_index(sqlite3_vtab*, sqlite3_index_info* info) {
     // One way to read: every record in position order.
     info->estimatedCost = 1e9;
     return SQLITE_OK;
 }
 
-int disconnect(sqlite3_vtab* t) {
+int feed_disconnect(sqlite3_vtab* t) {
     delete static_cast<RecordFeed::Table*>(t);
     return SQLITE_OK;
 }
 
-int open(sqlite3_vtab* t, sqlite3_vtab_cursor** out) {
+int feed_open(sqlite3_vtab* t, sqlite3_vtab_cursor** out) {
     auto* c = new RecordFeed::Cursor{};
     c->record.assign(static_cast<RecordFeed::Table*>(t)->feed->record_size(), ' ');
     *out = c;
     return SQLITE_OK;
 }
 
-int close(sqlite3_vtab_cursor* c) {
+int feed_close(sqlite3_vtab_cursor* c) {
     delete static_cast<RecordFeed::Cursor*>(c);  // its statement, and with it the read, ends
     return SQLITE_OK;
 }
 
-int step(sqlite3_vtab_cursor* base, bool first) {
+int feed_step(sqlite3_vtab_cursor* base, bool first) {
     auto& c = *static_cast<RecordFeed::Cursor*>(base);
     RecordFeed& feed = *static_cast<RecordFeed::Table*>(base->pVtab)->feed;
     c.eof = !(first ? feed.start(c) : feed.advance(c));
@@ -64,19 +64,19 @@ int step(sqlite3_vtab_cursor* base, bool first) {
     return SQLITE_ERROR;
 }
 
-int filter(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**) {
-    return step(c, true);
+int feed_filter(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**) {
+    return feed_step(c, true);
 }
 
-int next(sqlite3_vtab_cursor* c) {
-    return step(c, false);
+int feed_next(sqlite3_vtab_cursor* c) {
+    return feed_step(c, false);
 }
 
-int eof(sqlite3_vtab_cursor* c) {
+int feed_eof(sqlite3_vtab_cursor* c) {
     return static_cast<RecordFeed::Cursor*>(c)->eof ? 1 : 0;
 }
 
-int column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int i) {
+int feed_column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int i) {
     auto& c = *static_cast<RecordFeed::Cursor*>(base);
     if (i == 0) {
         sqlite3_result_blob64(ctx, c.k.data(), c.k.size(), SQLITE_TRANSIENT);
@@ -87,7 +87,7 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int i) {
     return SQLITE_OK;
 }
 
-int rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
+int feed_rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
     *out = static_cast<RecordFeed::Cursor*>(c)->last_pos;
     return SQLITE_OK;
 }
@@ -97,16 +97,16 @@ int rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
 const sqlite3_module& feed_module() {
     static const sqlite3_module module = [] {
         sqlite3_module m{};
-        m.xConnect = connect;
-        m.xBestIndex = best_index;
-        m.xDisconnect = disconnect;
-        m.xOpen = open;
-        m.xClose = close;
-        m.xFilter = filter;
-        m.xNext = next;
-        m.xEof = eof;
-        m.xColumn = column;
-        m.xRowid = rowid;
+        m.xConnect = feed_connect;
+        m.xBestIndex = feed_best_index;
+        m.xDisconnect = feed_disconnect;
+        m.xOpen = feed_open;
+        m.xClose = feed_close;
+        m.xFilter = feed_filter;
+        m.xNext = feed_next;
+        m.xEof = feed_eof;
+        m.xColumn = feed_column;
+        m.xRowid = feed_rowid;
         return m;
     }();
     return module;

@@ -275,5 +275,19 @@ TEST(SortedScan, HoldsNoLockAfterItsFirstRead) {
     EXPECT_NE(last_group, "QQQ");  // read before the change
 }
 
+// A data file that cannot be read while the sort reads it ends the scan with the error, never as
+// if the guide had ended there.
+TEST(SortedScan, AFailedReadIsAnErrorNotTheEnd) {
+    rt::TempDir tmp;
+    make_file(tmp.path(), many(30));
+    Open f(tmp.path());
+    f.file.sorted_scan_start(KEY_NAME, false, {0});
+    ASSERT_EQ(f.file.error_number(), 0);
+    raw_sql(tmp.path() / "TEST.DAT", "DROP TABLE records");  // another program's damage
+    EXPECT_FALSE(f.file.scan_next());
+    EXPECT_NE(f.file.error_number(), 0);
+    EXPECT_NE(f.file.error_number(), rt::err::kRecordNotAvailable);
+}
+
 }  // namespace
 }  // namespace isam_test
