@@ -126,8 +126,11 @@ class GuideRun {
         printer_setup.print(SETUP_LINES());
         printer_setup.close();
 
-        // Only what the listing prints (and the zone, where it ends a zone's listing) is read.
-        GRADIO.scan_start(GRA_KEY_ZONA, listing_.by_zone, printed_fields(listing_.by_zone));
+        // Only what the listing prints (and the zone, where it ends a zone's listing) is read,
+        // the quicker way: the zone listing reads only its zone (the key's first component), as
+        // the first record of another zone would end it.
+        GRADIO.range_scan_start(GRA_KEY_ZONA, listing_.by_zone, printed_fields(listing_.by_zone),
+                                1);
         READ_NEXT_OPERATOR();
         guide_listing_.open();
         while (!done_) {

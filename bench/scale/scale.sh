@@ -8,6 +8,7 @@
 #                                                   (and, for reference, of the indexed table)
 #   listing guiaradio-data print --output F         the shell's scan of the zone key joined to the
 #                                                   records, in key order, into F (a file, /dev/null)
+#           and print --zone 3 --output F           the same scan of zone 3's range of the key
 #
 # The tool also builds the guide's search index (a trigram index over the searched fields'
 # folded text), which the baselines above do not; so each row also gives a second baseline that
@@ -100,19 +101,24 @@ for N in "$@"; do
     measure check-table sqlite3 "$plain" "PRAGMA integrity_check"
     row "$t1" "$m1" "$T" "$M"
 
-    # The full listing beside the shell's ordered scan of the same key joined to the records.
-    for out in file /dev/null; do
-        OP="listing to $out"
-        target=$out
-        [ "$out" = file ] && target=$dir/listing.out
-        measure listing "$TOOL" print --dir "$dir/guide" --output "$target"
-        t1=$T m1=$M
-        [ "$out" = file ] && target=$dir/scan.out
-        measure listing-baseline sh -c 'sqlite3 -batch -readonly "$1/GRADIO.DAT" "ATTACH '"'"'$1/GRADIO.K07'"'"' AS k;
-            SELECT r.SENAL, r.C, r.NOMBRES, r.CALLE, r.POBLACION, r.RADIOCLUB, r.DR, r.CASILLA,
-            r.CIUDAD FROM k.entries e JOIN main.records r ON r.pos = e.pos ORDER BY e.k, e.pos;" >"$2"' \
-            sh "$dir/guide" "$target"
-        row "$t1" "$m1" "$T" "$M"
+    # The full and the zone listing (zone 3) beside the shell's ordered scan of the same key, or
+    # of its zone's range, joined to the records.
+    for zone in "" 3; do
+        range=""
+        [ -n "$zone" ] && range="WHERE e.k >= X'33' AND e.k < X'34'"
+        for out in file /dev/null; do
+            OP="listing${zone:+ of zone $zone} to $out"
+            target=$out
+            [ "$out" = file ] && target=$dir/listing.out
+            measure listing "$TOOL" print --dir "$dir/guide" --output "$target" ${zone:+--zone "$zone"}
+            t1=$T m1=$M
+            [ "$out" = file ] && target=$dir/scan.out
+            measure listing-baseline sh -c 'sqlite3 -batch -readonly "$1/GRADIO.DAT" "ATTACH '"'"'$1/GRADIO.K07'"'"' AS k;
+                SELECT r.SENAL, r.C, r.NOMBRES, r.CALLE, r.POBLACION, r.RADIOCLUB, r.DR, r.CASILLA,
+                r.CIUDAD FROM k.entries e JOIN main.records r ON r.pos = e.pos $3 ORDER BY e.k, e.pos;" >"$2"' \
+                sh "$dir/guide" "$target" "$range"
+            row "$t1" "$m1" "$T" "$M"
+        done
     done
     rm -f "$dir/listing.out" "$dir/scan.out"
 done

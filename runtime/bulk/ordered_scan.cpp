@@ -1,86 +1,26 @@
 // The ordered scan: chunks of (entry, record fields) rows, each read to its end and reset.
 #include "runtime/bulk/ordered_scan.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
-#include "runtime/core/cp850.h"
-#include "runtime/storage/record_columns.h"
+#include "runtime/bulk/column_loading.h"
 
 namespace rt::isam {
 
-namespace {
-
-// Code page 850 bytes of the two-byte UTF-8 characters (U+0080..U+07FF); -1 where it has none.
-const std::array<std::int16_t, 0x800>& two_byte_table() {
-    static const std::array<std::int16_t, 0x800> table = [] {
-        std::array<std::int16_t, 0x800> t{};
-        for (char32_t c = 0; c < 0x800; ++c)
-            t[c] = static_cast<std::int16_t>(c < 0x80 ? -1 : unicode_to_cp850(c));
-        return t;
-    }();
-    return table;
-}
-
-// load_text_field's result, by the short way for ASCII (eight bytes at a time) and two-byte
-// characters; anything else (three-byte characters, bad sequences) goes the long way, which
-// gives the same bytes.
-void load_text(const FieldDesc& f, std::string_view utf8, unsigned char* record,
-               std::string& scratch) {
-    unsigned char* out = record + f.offset;
-    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t size = utf8.size();
-    // ASCII comes over byte for byte: copied as a whole, then looked at eight bytes at a time.
-    std::size_t n = std::min(size, f.size);
-    std::memcpy(out, in, n);
-    std::size_t i = 0;
-    for (std::uint64_t word; i + 8 <= n; i += 8) {
-        std::memcpy(&word, in + i, 8);
-        if ((word & 0x8080808080808080ull) != 0) break;
-    }
-    while (i < n && in[i] < 0x80) ++i;
-    if (i < n) {
-        // From the first other character on, one character at a time.
-        const auto& table = two_byte_table();
-        n = i;
-        while (i < size && n < f.size) {
-            const unsigned char b0 = in[i];
-            if (b0 < 0x80) {
-                // A run of ASCII: as far as it goes, eight bytes at a time where both have room.
-                std::size_t run = 1;
-                for (std::uint64_t word; i + run + 8 <= size && n + run + 8 <= f.size; run += 8) {
-                    std::memcpy(&word, in + i + run, 8);
-                    if ((word & 0x8080808080808080ull) != 0) break;
-                }
-                while (i + run < size && n + run < f.size && in[i + run] < 0x80) ++run;
-                std::memcpy(out + n, in + i, run);
-                n += run;
-                i += run;
-                continue;
-            }
-            const unsigned char b1 = i + 1 < size ? in[i + 1] : 0;
-            const int code = ((b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80)
-                                 ? table[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)]
-                                 : -1;
-            if (code < 0) return load_text_field(f, utf8, record, scratch);
-            out[n++] = static_cast<unsigned char>(code);
-            i += 2;
-        }
-    }
-    std::memset(out + n, ' ', f.size - n);
-}
-
-}  // namespace
-
 OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
-                         std::vector<int> fields, std::string from)
-    : db_(db), layout_(layout), fields_(std::move(fields)), last_k_(std::move(from)) {
+                         std::vector<int> fields, std::string from, std::size_t same,
+                         bool large_cache)
+    : db_(db),
+      layout_(layout),
+      fields_(std::move(fields)),
+      last_k_(std::move(from)),
+      prefix_(last_k_.substr(0, same)) {
     // In key order nearly every record is on another page of the data file: a larger page
     // cache for the scan's length saves a fifth of its reads, in a bound that does not grow
     // with the guide. The file's own setting comes back when the scan ends; the key files'
-    // caches (a list's, say) stay as they were.
-    cache_.set(db_, "main", kCacheKib);
+    // caches (a list's, say) stay as they were. A small range comes back to a page seldom: there
+    // the caller leaves the cache as it is (scan_choice.h).
+    if (large_cache) cache_.set(db_, "main", kCacheKib);
     // LEFT JOIN, so that an entry without its record is seen, not skipped. A chunk starts at
     // the last entry's key value (a range SQLite seeks to and needs no test per row); the
     // entries of that value already read are passed over here. Only when a whole chunk is such
@@ -108,8 +48,13 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
     st.bind_blob(1, last_k_).bind(2, last_pos_).bind(3, kChunk);
     bool passing = started_ && !after_entry;  // over the entries already read
     int rows = 0, rc;
+    bool beyond = false;  // an entry past the range was read: the scan ends before it
     while ((rc = st.step()) == SQLITE_ROW) {
         ++rows;
+        if (!st.blob(0).starts_with(prefix_)) {
+            beyond = true;
+            break;
+        }
         // The record's position is the entry's; none (0, as positions start at 1) when the
         // record is missing.
         const auto pos = static_cast<std::int32_t>(st.int64(1));
@@ -122,26 +67,18 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
             status = make_status(err::kRebuildKeys, "key entry without its record");
             return false;
         }
-        unsigned char* record = rows_.data() + count_ * layout_.record_size;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const FieldDesc& f = layout_.fields[static_cast<std::size_t>(fields_[i])];
-            const int col = static_cast<int>(i) + 2;
-            if (f.type == FieldType::Text) {
-                load_text(f, st.text(col), record, scratch_);
-            } else {
-                load_int_field(f, st.int64(col), record);
-            }
-        }
+        load_columns(layout_, fields_, st, 2, rows_.data() + count_ * layout_.record_size,
+                     scratch_);
         pos_[count_++] = pos;
         if (rows == kChunk) last_k_.assign(st.blob(0));
     }
     st.reset();  // ends the statement's read transaction
-    if (rc != SQLITE_DONE) {
+    if (!beyond && rc != SQLITE_DONE) {
         status = sqlite_status(rc, db_);
         return false;
     }
     started_ = true;
-    complete_ = rows < kChunk;
+    complete_ = beyond || rows < kChunk;
     if (count_ > 0) last_pos_ = pos_[count_ - 1];
     if (!complete_ && count_ == 0) return fill(status, true);
     return true;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/record_scan.h"
 #include "runtime/fileset/folder_lock.h"
 #include "runtime/fileset/opened_files.h"
 #include "runtime/isam/held_reads.h"
@@ -62,7 +62,7 @@ struct IndexedFile::Impl final : isam::HeldRead {
     isam::KeyCursor cursor;
     std::vector<isam::KeySeeks> seeks;           // per key: its entry seeks
     std::int32_t current = 0;                    // the current record's position (0: none)
-    std::unique_ptr<isam::OrderedScan> scan;     // the batch scan, while one runs
+    std::unique_ptr<isam::RecordScan> scan;      // the batch scan, while one runs
     std::vector<isam::Entry> probe;              // scratch for single seeks
     std::vector<unsigned char> scratch;          // a record image being read
     isam::Stmt sel;                              // a record by position
@@ -102,6 +102,11 @@ struct IndexedFile::Impl final : isam::HeldRead {
         return st.ok();
     }
     bool run(isam::Stmt& st);
+
+    // Before a batch scan of key k with `fields`: ends the scan and the reads left open, and
+    // puts the key value in the buffer into `from` when `from_value`. False (and the error
+    // set) when the scan cannot start.
+    bool scan_prepare(int key, bool from_value, const std::vector<int>& fields, std::string& from);
 
     // Checks the file is open with usable keys (and that key number k exists).
     bool ready();

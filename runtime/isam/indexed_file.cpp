@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/scan_choice.h"
+#include "runtime/bulk/sorted_scan.h"
 #include "runtime/fileset/file_set.h"
 #include "runtime/isam/file_impl.h"
 #include "runtime/storage/keys.h"
@@ -96,22 +99,72 @@ void IndexedFile::next() {
 void IndexedFile::previous() {
     impl_->step(false);
 }
-void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) {
-    Impl& m = *impl_;
-    m.scan.reset();
-    if (!m.ready(key)) return;
+bool IndexedFile::Impl::scan_prepare(int key, bool from_value, const std::vector<int>& fields,
+                                     std::string& from) {
+    scan.reset();
+    if (!ready(key)) return false;
     for (int f : fields) {
-        if (f < 0 || f >= static_cast<int>(m.layout.fields.size()))
-            return m.fail(err::kBadKeyNumber, "no such field");
+        if (f < 0 || f >= static_cast<int>(layout.fields.size()))
+            return fail(err::kBadKeyNumber, "no such field"), false;
     }
-    m.cursor.forget();
+    cursor.forget();
     // A listing may run long without waiting: it holds no read of any file.
     isam::held_reads::end_all();
-    m.read_end();
+    read_end();
+    if (from_value) isam::key_bytes(layout, key, buf, from);
+    return true;
+}
+
+void IndexedFile::scan_start(int key, bool from_value, std::vector<int> fields) {
+    Impl& m = *impl_;
     std::string from;
-    if (from_value) isam::key_bytes(m.layout, key, m.buf, from);
+    if (!m.scan_prepare(key, from_value, fields, from)) return;
     m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
                                                  std::move(fields), std::move(from));
+    m.ok();
+}
+
+namespace {
+
+// The length of the first `n` components of key `key`'s bytes.
+std::size_t components_length(const FileLayout& layout, int key, int n) {
+    std::size_t length = 0;
+    const auto& components = layout.keys[static_cast<std::size_t>(key - 1)].components;
+    for (int i = 0; i < n && i < static_cast<int>(components.size()); ++i)
+        length +=
+            layout.fields[static_cast<std::size_t>(components[static_cast<std::size_t>(i)])].size;
+    return length;
+}
+
+}  // namespace
+
+void IndexedFile::sorted_scan_start(int key, bool from_value, std::vector<int> fields,
+                                    int same_components) {
+    Impl& m = *impl_;
+    std::string from;
+    if (!m.scan_prepare(key, from_value, fields, from)) return;
+    const std::size_t same = from_value ? components_length(m.layout, key, same_components) : 0;
+    m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
+                                                std::move(from), same);
+    m.ok();
+}
+
+void IndexedFile::range_scan_start(int key, bool from_value, std::vector<int> fields,
+                                   int same_components) {
+    Impl& m = *impl_;
+    std::string from;
+    if (!m.scan_prepare(key, from_value, fields, from)) return;
+    const std::size_t same = from_value ? components_length(m.layout, key, same_components) : 0;
+    const isam::ScanWay way =
+        isam::quicker_scan(m.db.get(), m.layout, key, m.entries(key), from, same);
+    if (way == isam::ScanWay::Sort) {
+        m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
+                                                    std::move(from), same);
+    } else {
+        m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
+                                                     std::move(fields), std::move(from), same,
+                                                     way == isam::ScanWay::KeyFileCached);
+    }
     m.ok();
 }
 

@@ -122,6 +122,17 @@ class IndexedFile final : public SearchedFile {
     // between two calls is no harm: the scan goes on after the entry it read last. close() or
     // another scan_start() ends the scan.
     void scan_start(int key, bool from_value, std::vector<int> fields);
+    // The same records in the same order as scan_start(), read in file order and put in key
+    // order by a sort (runtime/bulk/sorted_scan.h): quicker where the records are not in key
+    // order and the scan reads much of the file. With `from_value`, only the records whose
+    // first `same_components` key components are the value's. No lock is held between two
+    // calls; the records are read by the first scan_next(), so a write after it is not seen.
+    void sorted_scan_start(int key, bool from_value, std::vector<int> fields,
+                           int same_components = 0);
+    // The records sorted_scan_start() gives, read the quicker way for their number
+    // (runtime/bulk/scan_choice.h): by the sort, or as scan_start() reads them.
+    void range_scan_start(int key, bool from_value, std::vector<int> fields,
+                          int same_components = 0);
     // Reads the scan's next record into the buffer and makes it current; false at the end
     // (error 33) or when the read failed (its error set).
     bool scan_next();

@@ -193,6 +193,19 @@ int Db::open(const std::string& path, bool read_only, bool create) {
     return SQLITE_OK;
 }
 
+int Db::open_private() {
+    close();
+    // The empty name: a file in the temporary folder that no other connection can open.
+    int rc = sqlite3_open_v2(
+        "", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        close();
+        return rc;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    return SQLITE_OK;
+}
+
 void Db::close() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = nullptr;

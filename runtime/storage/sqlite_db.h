@@ -64,6 +64,8 @@ class Db {
 
     // Opens an existing file (never creates it) through a `file:` URI; `create` makes a new one.
     int open(const std::string& path, bool read_only, bool create = false);
+    // A private temporary database of this connection alone, removed when it closes.
+    int open_private();
     void close();
     sqlite3* get() const { return db_; }
     explicit operator bool() const { return db_ != nullptr; }

@@ -1,6 +1,7 @@
 // Ordered scans for batch work: the same order as the cursor across chunk boundaries (a key value
 // held by more records than a chunk included), only the fields asked for, a missing record
-// reported, and no lock held between two reads.
+// reported, and no lock held between two reads; the sorted scan the same order as the cursor on
+// the cases key order makes hard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,151 @@ TEST(OrderedScan, HoldsNoLockBetweenReadsAndGoesOnAfterAWrite) {
     EXPECT_EQ(names.size(), records.size());
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(last_group, "QQQ");  // read after the change
+}
+
+// The sorted scan, on records stored out of key order with what key order makes hard: code page
+// 850's accented capitals and small letters beside ASCII ones (the key makes capitals of a-z
+// only), blanks inside a value and values wholly blank (no entry in the key), equal keys (a
+// group whose names are blank, "bbb" beside "BBB", one number held by many), negative numbers,
+// and more records than the scan reads from the data file at a time.
+std::vector<Rec> hard_cases() {
+    // Octal escapes: code page 850's \220 is E acute, \265 A acute, \245 N tilde, \244 n tilde,
+    // \202 e acute, \232 U diaeresis.
+    const char* starts[] = {"\220E", "EE",    "\265A", "AA", "\245N", "NN",
+                            "\244n", "e\202", "a ",    "zz", "\232U"};
+    const char* groups[] = {"BBB", "bbb", "\220\220\220", "", "B B", "\265a"};
+    const int n = 9000;
+    std::vector<Rec> v;
+    for (int j = 0; j < n; ++j) {
+        const int i = (j * 7919) % n;  // stored out of every key's order
+        std::string name = std::string(starts[i % 11]) + std::to_string(1000 + i / 11).substr(0, 4);
+        if (i % 37 == 0) name.clear();
+        v.push_back(rec(name, groups[i % 6], static_cast<std::int16_t>(i % 7 - 3), i));
+    }
+    return v;
+}
+
+struct SortedCase {
+    const char* what;
+    int key;
+    bool from_value;
+    Rec value;
+    int same;  // key components that must be the value's
+    // Whether the record at a position the cursor gave still has the value's first `same`
+    // components, as the key bytes compare them.
+    bool (*in_range)(const Rec& r, const Rec& value);
+};
+
+std::string capitals(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool anything(const Rec&, const Rec&) {
+    return true;
+}
+bool same_group(const Rec& r, const Rec& v) {
+    return capitals(r.GRP.str()) == capitals(v.GRP.str());
+}
+bool same_number(const Rec& r, const Rec& v) {
+    return static_cast<std::int16_t>(r.NUM) == static_cast<std::int16_t>(v.NUM);
+}
+
+class SortedScanOrder : public ::testing::TestWithParam<SortedCase> {};
+
+TEST_P(SortedScanOrder, GivesTheKeyFilesOrderWithOnlyTheFieldsAskedFor) {
+    const SortedCase& c = GetParam();
+    rt::TempDir tmp;
+    const auto records = hard_cases();
+    make_file(tmp.path(), records);
+    Open f(tmp.path());
+    ASSERT_EQ(f.file.error_number(), 0);
+    std::vector<std::int32_t> expected;
+    for (std::int32_t pos : by_cursor(f, {c.what, c.key, c.from_value, c.value})) {
+        if (!c.in_range(records[static_cast<std::size_t>(pos - 1)], c.value)) break;
+        expected.push_back(pos);
+    }
+    ASSERT_GT(expected.size(), 100u);
+
+    // The sort, and the quicker way for the range's size: the sort for a third of the records
+    // or more, the key file for a sixth or a seventh.
+    for (const bool sort : {true, false}) {
+        SCOPED_TRACE(sort ? "sorted" : "the quicker way");
+        f.buf = c.from_value ? c.value : Rec{};
+        if (sort) {
+            f.file.sorted_scan_start(c.key, c.from_value, {0, 3}, c.same);  // NAME and DAY
+        } else {
+            f.file.range_scan_start(c.key, c.from_value, {0, 3}, c.same);
+        }
+        ASSERT_EQ(f.file.error_number(), 0);
+        f.buf.GRP = "zzz";  // not asked for: left as it is
+        f.buf.NUM = -9;
+        std::vector<std::int32_t> got;
+        while (f.file.scan_next()) {
+            const std::int32_t pos = f.file.position();
+            const Rec& r = records[static_cast<std::size_t>(pos - 1)];
+            ASSERT_EQ(f.buf.NAME.str(), r.NAME.str()) << "at " << pos;
+            ASSERT_EQ(static_cast<std::int32_t>(f.buf.DAY), static_cast<std::int32_t>(r.DAY));
+            ASSERT_EQ(f.buf.GRP.trimmed(), "zzz");
+            ASSERT_EQ(static_cast<std::int16_t>(f.buf.NUM), -9);
+            got.push_back(pos);
+        }
+        EXPECT_EQ(f.file.error_number(), rt::err::kRecordNotAvailable);
+        EXPECT_EQ(got, expected);
+        EXPECT_FALSE(f.file.scan_next());  // stays at the end
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SortedScanOrder,
+    ::testing::Values(
+        SortedCase{"AccentedNamesFromStart", KEY_NAME, false, {}, 0, anything},
+        SortedCase{"AccentedNamesFromValue", KEY_NAME, true, rec("\244N"), 0, anything},
+        SortedCase{"GroupsWithEqualKeysFromStart", KEY_GRP, false, {}, 0, anything},
+        SortedCase{"OneGroupInSmallLetters", KEY_GRP, true, rec("", "bbb"), 1, same_group},
+        SortedCase{"OneAccentedGroup", KEY_GRP, true, rec("", "\265A"), 1, same_group},
+        SortedCase{"GroupsFromValueToTheEnd", KEY_GRP, true, rec("", "B B"), 0, anything},
+        SortedCase{"NegativeNumbersFromStart", KEY_NUM, false, {}, 0, anything},
+        SortedCase{"OneNumberHeldByThousands", KEY_NUM, true, rec("", "", -2), 1, same_number}),
+    rt::test::NameFromWhat());
+
+// The sort reads every record at the first read: from then on the guide is not locked, and a
+// write by another program neither waits nor changes what the scan gives.
+TEST(SortedScan, HoldsNoLockAfterItsFirstRead) {
+    rt::TempDir tmp;
+    const auto records = many(3000);
+    make_file(tmp.path(), records);
+    Open f(tmp.path());
+    f.file.next();  // the screens' reads may have left a read transaction open
+    f.file.sorted_scan_start(KEY_NAME, false, {0, 1});
+    ASSERT_TRUE(f.file.scan_next());
+    ASSERT_NO_THROW(
+        raw_sql(tmp.path() / "TEST.DAT", "UPDATE records SET GRP = 'QQQ' WHERE NAME = 'N02999'"));
+    std::vector<std::string> names{f.name()};
+    std::string last_group;
+    while (f.file.scan_next()) {
+        names.push_back(f.name());
+        last_group = f.buf.GRP.trimmed();
+    }
+    EXPECT_EQ(f.file.error_number(), rt::err::kRecordNotAvailable);
+    EXPECT_EQ(names.size(), records.size());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(last_group, "QQQ");  // read before the change
+}
+
+// A data file that cannot be read while the sort reads it ends the scan with the error, never as
+// if the guide had ended there.
+TEST(SortedScan, AFailedReadIsAnErrorNotTheEnd) {
+    rt::TempDir tmp;
+    make_file(tmp.path(), many(30));
+    Open f(tmp.path());
+    f.file.sorted_scan_start(KEY_NAME, false, {0});
+    ASSERT_EQ(f.file.error_number(), 0);
+    raw_sql(tmp.path() / "TEST.DAT", "DROP TABLE records");  // another program's damage
+    EXPECT_FALSE(f.file.scan_next());
+    EXPECT_NE(f.file.error_number(), 0);
+    EXPECT_NE(f.file.error_number(), rt::err::kRecordNotAvailable);
 }
 
 }  // namespace
