@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "runtime/bulk/bulk.h"
+#include "runtime/textindex/text_search.h"
 #include "tests/isam/test_file.h"
 
 namespace isam_test {
@@ -62,6 +63,35 @@ TEST(SearchIndex, BuiltWithTheKeysFromEveryRecord) {
     EXPECT_EQ(rows(dir.path(), "SELECT pos, k, folded FROM docs ORDER BY k, pos"),
               (std::vector<std::string>{"2|      |ZZ X", "3|ALFA  |ALFA X", "1|BETA  |BETA GX X"}));
     EXPECT_EQ(matching(dir.path(), "ETA"), (std::vector<std::string>{"1"}));
+    expect_consistent(dir.path());
+}
+
+// The text keeps each word once, and no word of two letters or more that another word holds;
+// every word of the fields still finds its record, through the words kept. In a write too.
+TEST(SearchIndex, KeepsEachWordOnceAndNoneInsideAnother) {
+    rt::TempDir dir;
+    make_file(dir.path(),
+              {rec("ab ab", "ab"), rec("xabcx", "abc"), rec("x", "x"), rec("bc", "xbc")});
+    {
+        Open f(dir.path());
+        f.file.get(1);
+        f.buf.GRP = "a b";
+        f.file.rewrite();
+        ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+    }
+    EXPECT_EQ(rows(dir.path(), "SELECT pos, folded FROM docs ORDER BY pos"),
+              (std::vector<std::string>{"1|AB A B X", "2|XABCX X", "3|X", "4|XBC X"}));
+    struct Found {
+        const char* word;
+        std::int64_t count;
+    };
+    Open f(dir.path());
+    for (const Found& w : {Found{"ab", 2}, Found{"abc", 1}, Found{"bc", 2}, Found{"x", 4},
+                           Found{"b", 3}, Found{"xbc", 1}, Found{"abcx", 1}}) {
+        rt::TextSearch search(f.file);
+        search.set_words({w.word});
+        EXPECT_EQ(search.count(), w.count) << w.word;
+    }
     expect_consistent(dir.path());
 }
 
