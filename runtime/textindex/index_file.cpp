@@ -8,6 +8,7 @@
 #include "runtime/storage/file_sync.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/record_columns.h"
+#include "runtime/textindex/common_words.h"
 #include "runtime/textindex/text_search.h"
 
 namespace rt::isam {
@@ -37,7 +38,7 @@ std::string select_index_fields(const FileLayout& part) {
 // indexes each text followed by two blanks (the view `indexed`): every character of the text then
 // starts a trigram, so the records holding a word of one or two characters are those holding a
 // trigram it starts, which the vocabulary `vocab` lists. It keeps no sizes of its texts (nothing
-// ranks the results).
+// ranks the results). The table `common` (common_words.h) counts the words many records hold.
 constexpr const char* kSchema =
     "CREATE TABLE docs(pos INTEGER NOT NULL, k BLOB NOT NULL, folded TEXT NOT NULL,"
     " PRIMARY KEY(k, pos)) WITHOUT ROWID;"
@@ -122,11 +123,12 @@ std::string order_bytes(const FileLayout& layout, const unsigned char* record) {
 KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const FileLayout& layout,
                                  const DataMeta& meta, std::string& detail) {
     const std::string s = sql_ident(schema);
-    return inspect_member(db, schema, search_definition(layout),
-                          "SELECT d.pos, d.k, d.folded, m.records, v.term FROM " + s + ".docs d, " +
-                              s + ".fts f, " + s + ".keymeta m, " + s +
-                              ".vocab v WHERE f.rowid = d.pos LIMIT 0",
-                          meta, detail, former_definitions(layout));
+    return inspect_member(
+        db, schema, search_definition(layout),
+        "SELECT d.pos, d.k, d.folded, m.records, v.term, c.word, c.records FROM " + s +
+            ".docs d, " + s + ".fts f, " + s + ".keymeta m, " + s + ".vocab v, " + s +
+            ".common c WHERE f.rowid = d.pos LIMIT 0",
+        meta, detail, former_definitions(layout));
 }
 
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
@@ -139,7 +141,7 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, name);
     // Not in use until renamed into place: no journal; synced once complete.
     rc = db.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
-                 kStaging +
+                 kCommonSchema + kStaging +
                  "BEGIN;"
                  "INSERT INTO fts(fts, rank) VALUES('automerge', 0);");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
@@ -152,9 +154,11 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     if (!ins_fts.ok()) return sqlite_status(ins_fts.rc(), db.get(), name);
     std::vector<unsigned char> record(layout.record_size, ' ');
     std::int64_t records = 0;
+    CommonWords common;
     for (; (rc = sel.step()) == SQLITE_ROW; ++records) {
         load_fields(sel, part, record.data(), 1);
         const std::string text = folded_text(layout, record.data());
+        common.note(text);
         ins.bind(1, sel.int64(0))
             .bind_blob(2, order_bytes(layout, record.data()))
             .bind_text(3, text);
@@ -177,6 +181,7 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
         .bind(4, records);
     rc = m.step();
     if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
+    if (Status c = common.write(db.get(), name); !c.ok()) return c;
     // The rows go into `docs` through SQLite's sorter and a copy of the sorted table, which fills
     // its pages in order, full; inserted in result order directly they would be left a tenth
     // emptier. The trigram index is left unmerged (some twenty segments at 10^6 records): merging
@@ -252,6 +257,7 @@ void compare_trigrams(sqlite3* db, const std::string& schema, const std::string&
     // only be read is compared by its rows alone. The write is rolled back, never committed: a
     // commit would wait for every other reader of the index (the rest of the check, a program
     // looking something up) and fail when they outlast the busy wait, though nothing changed.
+    compare_common(db, schema, file, problems);
     const std::string s = sql_ident(schema);
     int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
@@ -281,7 +287,8 @@ Status SearchWriter::prepare(sqlite3* db, const std::string& schema) {
     del_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(fts, rowid, folded) SELECT 'delete', pos, " +
                             "folded FROM " + s + ".indexed WHERE pos=?1");
     count_ = Stmt(db, "UPDATE " + s + ".keymeta SET records = records + ?1");
-    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_, &count_}) {
+    common_ = Stmt(db, common_update_sql(schema));
+    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_, &count_, &common_}) {
         if (!st->ok()) {
             Status e = sqlite_status(st->rc(), db, schema);
             finalize();
@@ -308,13 +315,19 @@ Status SearchWriter::insert(sqlite3* db, const FileLayout& layout, const std::st
     ins_fts_.bind(1, pos);
     s = run(ins_fts_, db);
     if (!s.ok()) return s;
+    common_.bind_text(1, text).bind(2, 1);
+    s = run(common_, db);
+    if (!s.ok()) return s;
     count_.bind(1, 1);
     return run(count_, db);
 }
 
-Status SearchWriter::remove(sqlite3* db, const FileLayout&, const std::string& schema,
-                            std::int32_t pos, const unsigned char*) {
+Status SearchWriter::remove(sqlite3* db, const FileLayout& layout, const std::string& schema,
+                            std::int32_t pos, const unsigned char* record) {
     Status s = prepare(db, schema);
+    if (!s.ok()) return s;
+    common_.bind_text(1, folded_text(layout, record)).bind(2, -1);
+    s = run(common_, db);
     if (!s.ok()) return s;
     del_fts_.bind(1, pos);
     s = run(del_fts_, db);
@@ -340,6 +353,12 @@ Status SearchWriter::replace(sqlite3* db, const FileLayout& layout, const std::s
         del_fts_.bind(1, pos);
         s = run(del_fts_, db);
         if (!s.ok()) return s;
+        common_.bind_text(1, old_text).bind(2, -1);
+        s = run(common_, db);
+        if (!s.ok()) return s;
+        common_.bind_text(1, text).bind(2, 1);
+        s = run(common_, db);
+        if (!s.ok()) return s;
     }
     upd_key_.bind(1, pos).bind_blob(2, k).bind_text(3, text);
     s = run(upd_key_, db);
@@ -355,6 +374,7 @@ void SearchWriter::finalize() {
     ins_fts_ = Stmt();
     del_fts_ = Stmt();
     count_ = Stmt();
+    common_ = Stmt();
 }
 
 }  // namespace rt::isam

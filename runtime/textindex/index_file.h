@@ -8,7 +8,8 @@
 // query word holds no blank, so it matches inside one word of a field or nowhere, and the words
 // left out would match nothing the others do not; an FTS5 trigram table over that text with two
 // blanks after it (its content a view of the rows table) finds the rows that contain a word of
-// three characters or more, and through its vocabulary those holding a rare shorter one. Like a key
+// three characters or more, and through its vocabulary those holding a rare shorter one; the words
+// many records hold each come with the number of records holding it (common_words.h). Like a key
 // file, the index carries its definition, the data file's identity and the change counter it
 // reflects, and is only ever written aside and renamed into place when complete.
 #pragma once
@@ -71,7 +72,7 @@ class SearchWriter {
   private:
     Status prepare(sqlite3* db, const std::string& schema);
     Status run(Stmt& st, sqlite3* db);
-    Stmt ins_row_, del_row_, upd_key_, ins_fts_, del_fts_, count_;
+    Stmt ins_row_, del_row_, upd_key_, ins_fts_, del_fts_, count_, common_;
 };
 
 }  // namespace rt::isam

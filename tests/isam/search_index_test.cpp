@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "runtime/bulk/bulk.h"
 #include "runtime/textindex/text_search.h"
@@ -93,6 +94,72 @@ TEST(SearchIndex, KeepsEachWordOnceAndNoneInsideAnother) {
         EXPECT_EQ(search.count(), w.count) << w.word;
     }
     expect_consistent(dir.path());
+}
+
+// The words one text in a hundred holds or more are kept with the number of records holding them,
+// inside other words too, through every write; a count of one of them is that number.
+TEST(SearchIndex, CountsTheWordsManyHoldThroughEveryWrite) {
+    rt::TempDir dir;
+    std::vector<Rec> recs;
+    for (int i = 0; i < 200; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "N%05d", i);  // each in one text of 200: not counted
+        recs.push_back(rec(name, i < 150 ? "ABC" : "QQQ"));
+    }
+    make_file(dir.path(), recs);
+    auto common = [&] {
+        return rows(dir.path(), "SELECT word, records FROM common ORDER BY word");
+    };
+    EXPECT_EQ(common(), (std::vector<std::string>{"ABC|150", "QQQ|50"}));
+    struct Step {
+        void (*write)(Open& f);
+        std::vector<std::string> common;
+    };
+    const Step steps[] = {
+        {[](Open& f) {
+             f.buf = rec("ABCABC", "zzz");
+             f.file.add();
+         },
+         {"ABC|151", "QQQ|50"}},
+        {[](Open& f) {
+             f.file.get(201);
+             f.buf.GRP = "QQQ";
+             f.file.rewrite();
+         },
+         {"ABC|151", "QQQ|51"}},
+        {[](Open& f) {
+             f.file.get(1);
+             f.buf.GRP = "QQQ";
+             f.file.rewrite();
+         },
+         {"ABC|150", "QQQ|52"}},
+        {[](Open& f) {
+             f.file.get(201);
+             f.file.remove();
+         },
+         {"ABC|149", "QQQ|51"}},
+    };
+    for (const Step& step : steps) {
+        {
+            Open f(dir.path());
+            step.write(f);
+            ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+        }
+        EXPECT_EQ(common(), step.common);
+        expect_consistent(dir.path());
+    }
+    Open f(dir.path());
+    rt::TextSearch search(f.file);
+    search.set_words({"abc"});
+    EXPECT_EQ(search.count(), 149);
+    raw_sql(index_file(dir.path()), "UPDATE common SET records = 7 WHERE word = 'QQQ'");
+    search.set_words({"qqq"});
+    EXPECT_EQ(search.count(), 7);  // the kept number, not a match of every hit
+    rt::CheckResult c = rt::check_file(layout(), dir.path());
+    EXPECT_TRUE(std::any_of(c.problems.begin(), c.problems.end(), [](const std::string& p) {
+        return p.find("TEST.S01: a common word counted in 7 records is held by 51") !=
+               std::string::npos;
+    })) << (c.problems.empty() ? "no problem" : c.problems[0]);
 }
 
 // The index keeps the number of its rows through every write; check compares it with the rows.
