@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "runtime/storage/parallel.h"
 #include "runtime/storage/sqlite_db.h"
 #include "runtime/textindex/text_search.h"
 
@@ -11,26 +12,47 @@ namespace rt::isam {
 void CommonWords::note(const std::string& text) {
     if (texts_ >= kSampled) return;
     ++texts_;
-    for (std::string& word : split_words(text))
-        if (utf8_characters(word) >= 3) ++held_[std::move(word)];
+    for (std::string_view word : word_views(text))
+        if (utf8_characters(word) >= 3) ++held_[std::string(word)];
 }
 
-Status CommonWords::write(sqlite3* db, const std::string& file) const {
+Status CommonWords::write(const std::filesystem::path& path, sqlite3* db) const {
+    const std::string file = path.filename().string();
     std::vector<std::pair<std::int64_t, std::string>> chosen;
     for (const auto& [word, texts] : held_)
         if (texts * 100 >= texts_) chosen.emplace_back(-texts, word);
     std::sort(chosen.begin(), chosen.end());
     if (chosen.size() > kMaxWords) chosen.resize(kMaxWords);
     // The trigram table's count is the search's own: the records whose text holds the word.
-    Stmt ins(db, "INSERT INTO common SELECT ?1, count(*) FROM fts WHERE fts MATCH ?2");
+    std::vector<std::int64_t> counts(chosen.size(), -1);
+    std::vector<int> failures(chosen.size(), SQLITE_OK);
+    run_in_parallel(chosen.size(), [&](std::size_t i) {
+        Db reader;
+        int rc = reader.open(path.string(), true);
+        Stmt hits(reader.get(), "SELECT count(*) FROM fts WHERE fts MATCH ?1");
+        if (rc == SQLITE_OK && !hits.ok()) rc = hits.rc();
+        if (rc == SQLITE_OK) {
+            hits.bind_text(1, sql_ident(chosen[i].second));
+            rc = hits.step();
+            if (rc == SQLITE_ROW) counts[i] = hits.int64(0), rc = SQLITE_OK;
+        }
+        failures[i] = rc;
+    });
+    for (int rc : failures)
+        if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, file);
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlite_status(rc, db, file);
+    Stmt ins(db, "INSERT INTO common VALUES(?1, ?2)");
     if (!ins.ok()) return sqlite_status(ins.rc(), db, file);
-    for (const auto& [texts, word] : chosen) {
-        ins.bind_text(1, word).bind_text(2, sql_ident(word));
-        const int rc = ins.step();
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        ins.bind_text(1, chosen[i].second).bind(2, counts[i]);
+        rc = ins.step();
         ins.reset();
         if (rc != SQLITE_DONE) return sqlite_status(rc, db, file);
     }
-    return {};
+    ins = Stmt();
+    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? Status{} : sqlite_status(rc, db, file);
 }
 
 std::string common_update_sql(const std::string& schema) {

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,9 +33,10 @@ class CommonWords {
 
     // Notes the words of the next folded text (after the first kSampled, nothing).
     void note(const std::string& text);
-    // Writes the chosen words into `common` of the index being built on `db` (schema main, its
-    // trigram table complete), each with the number of rows the trigram table finds for it.
-    Status write(sqlite3* db, const std::string& file) const;
+    // Writes the chosen words into `common` of the index at `path`, open on `db` (schema main,
+    // every other table complete and committed), each with the number of rows the trigram table
+    // finds for it, counted on up to four threads, each through a read-only connection of its own.
+    Status write(const std::filesystem::path& path, sqlite3* db) const;
 
   private:
     std::unordered_map<std::string, std::int64_t> held_;

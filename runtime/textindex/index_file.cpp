@@ -92,20 +92,23 @@ std::string search_definition(const FileLayout& layout) {
 }
 
 std::string folded_text(const FileLayout& layout, const unsigned char* record) {
-    std::vector<std::string> words;
+    std::string all;  // every field folded, joined by a blank
     for (int f : layout.search->fields) {
         const FieldDesc& d = layout.fields[f];
         std::string_view text =
             trim_right({reinterpret_cast<const char*>(record + d.offset), d.size});
         if (text.empty()) continue;
-        for (std::string& word : split_words(layout.search->fold(text)))
-            if (std::find(words.begin(), words.end(), word) == words.end())
-                words.push_back(std::move(word));
+        if (!all.empty()) all += ' ';
+        all += layout.search->fold(text);
     }
+    std::vector<std::string_view> words;
+    for (std::string_view word : word_views(all))
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
     std::string out;
-    for (const std::string& w : words) {
-        const bool inside = w.size() > 1 && std::any_of(words.begin(), words.end(), [&](auto& o) {
-                                return o.size() > w.size() && o.find(w) != std::string::npos;
+    out.reserve(all.size());
+    for (std::string_view w : words) {
+        const bool inside = w.size() > 1 && std::any_of(words.begin(), words.end(), [&](auto o) {
+                                return o.size() > w.size() && o.find(w) != std::string_view::npos;
                             });
         if (inside) continue;
         if (!out.empty()) out += ' ';
@@ -181,7 +184,6 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
         .bind(4, records);
     rc = m.step();
     if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
-    if (Status c = common.write(db.get(), name); !c.ok()) return c;
     // The rows go into `docs` through SQLite's sorter and a copy of the sorted table, which fills
     // its pages in order, full; inserted in result order directly they would be left a tenth
     // emptier. The trigram index is left unmerged (some twenty segments at 10^6 records): merging
@@ -196,6 +198,7 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
         "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
         "COMMIT;");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
+    if (Status c = common.write(path, db.get()); !c.ok()) return c;
     sel = Stmt();
     ins = Stmt();
     ins_fts = Stmt();

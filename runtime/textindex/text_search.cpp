@@ -45,16 +45,22 @@ std::size_t utf8_characters(std::string_view utf8) {
     return n;
 }
 
-std::vector<std::string> split_words(std::string_view text) {
-    std::vector<std::string> out;
+std::vector<std::string_view> word_views(std::string_view text) {
+    std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         std::size_t j = i;
         while (j < text.size() && text[j] != ' ') ++j;
-        if (j > i) out.emplace_back(text.substr(i, j - i));
+        if (j > i) out.push_back(text.substr(i, j - i));
         i = j;
     }
+    return out;
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::string_view w : word_views(text)) out.emplace_back(w);
     return out;
 }
 
