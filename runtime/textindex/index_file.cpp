@@ -153,8 +153,6 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     if (!sel.ok()) return sqlite_status(sel.rc(), data_db, "data file");
     Stmt ins(db.get(), "INSERT INTO temp.read_rows VALUES(?1, ?2, ?3)");
     if (!ins.ok()) return sqlite_status(ins.rc(), db.get(), name);
-    Stmt ins_fts(db.get(), "INSERT INTO fts(rowid, folded) VALUES(?1, ?2 || '  ')");
-    if (!ins_fts.ok()) return sqlite_status(ins_fts.rc(), db.get(), name);
     std::vector<unsigned char> record(layout.record_size, ' ');
     std::int64_t records = 0;
     CommonWords common;
@@ -167,13 +165,6 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
             .bind_text(3, text);
         int irc = ins.step();
         ins.reset();
-        // The trigram entries are added in position order, as the trigram table wants its rows,
-        // without merging its segments on the way.
-        if (irc == SQLITE_DONE) {
-            ins_fts.bind(1, sel.int64(0)).bind_text(2, text);
-            irc = ins_fts.step();
-            ins_fts.reset();
-        }
         if (irc != SQLITE_DONE) return sqlite_status(irc, db.get(), name);
     }
     if (rc != SQLITE_DONE) return sqlite_status(rc, data_db, "data file");
@@ -184,12 +175,15 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
         .bind(4, records);
     rc = m.step();
     if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
-    // The rows go into `docs` through SQLite's sorter and a copy of the sorted table, which fills
-    // its pages in order, full; inserted in result order directly they would be left a tenth
-    // emptier. The trigram index is left unmerged (some twenty segments at 10^6 records): merging
-    // them into one would add a third to the build for about half a millisecond less per query.
-    // Writes merge as they go again afterwards.
+    // The trigram entries are made from the staged rows in one statement, in position order as
+    // the trigram table wants its rows (row by row inside the loop above the build took about 7%
+    // longer at 10^6 records). The rows go into `docs` through SQLite's sorter and a copy of the
+    // sorted table, which fills its pages in order, full; inserted in result order directly they
+    // would be left a tenth emptier. The trigram index is left unmerged (some twenty segments at
+    // 10^6 records): merging them into one would add a third to the build for about half a
+    // millisecond less per query. Writes merge as they go again afterwards.
     rc = db.exec(
+        "INSERT INTO fts(rowid, folded) SELECT pos, folded || '  ' FROM temp.read_rows;"
         "INSERT INTO temp.sorted_rows SELECT pos, k, folded FROM temp.read_rows ORDER BY k, pos;"
         "DROP TABLE temp.read_rows;"
         "INSERT INTO main.docs SELECT * FROM temp.sorted_rows;"
@@ -201,7 +195,6 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     if (Status c = common.write(path, db.get()); !c.ok()) return c;
     sel = Stmt();
     ins = Stmt();
-    ins_fts = Stmt();
     m = Stmt();
     db.close();
     return sync_path(path);
