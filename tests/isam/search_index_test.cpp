@@ -312,6 +312,12 @@ const BadIndexCase kBadIndexes[] = {
                  "UPDATE keymeta SET definition=replace(definition,'fold=ascii;','fold=ascii-1;')");
      },
      rt::err::kRebuildKeys, "TEST.S01: stale: made by an earlier version"},
+    {"OfTheSecondFormat",
+     [](const fs::path& d) {
+         raw_sql(index_file(d),
+                 "UPDATE keymeta SET definition=replace(definition,'format=3;','format=2;')");
+     },
+     rt::err::kRebuildKeys, "TEST.S01: stale: made by an earlier version"},
     {"FoldedAnotherWay",
      [](const fs::path& d) {
          raw_sql(index_file(d), "UPDATE keymeta SET definition=replace(definition,'ascii','x')");
