@@ -77,6 +77,13 @@ for N in "$@"; do
     rm -f "$plainfts"
     measure import-fts sqlite3 "$plainfts" ".mode csv" ".import $csv records" "$INDEXES" "$FTS"
     row "$t1" "$m1" "$t2" "$m2" "$T" "$M"
+    # The search file's size beside the data file's, and beside the shell's FTS5 table (its
+    # database less the one without it).
+    mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+    s01=$(stat -c %s "$dir/guide/GRADIO.S01") dat=$(stat -c %s "$dir/guide/GRADIO.DAT")
+    shellfts=$(($(stat -c %s "$plainfts") - $(stat -c %s "$plain")))
+    echo "| $N | search file | GRADIO.S01 $(mib "$s01") MiB | GRADIO.DAT $(mib "$dat") MiB |" \
+        "$(ratio "$s01" "$dat") | FTS5 table $(mib "$shellfts") MiB | $(ratio "$s01" "$shellfts") |"
 
     OP=rebuild
     measure rebuild "$TOOL" rebuild --dir "$dir/guide"

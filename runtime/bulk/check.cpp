@@ -17,9 +17,9 @@
 #include "runtime/bulk/data_reading.h"
 #include "runtime/bulk/entry_digest.h"
 #include "runtime/bulk/key_build.h"
-#include "runtime/bulk/parallel.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/member_file.h"
+#include "runtime/storage/parallel.h"
 #include "runtime/textindex/index_file.h"
 
 namespace rt {

@@ -7,12 +7,12 @@
 #include "runtime/bulk/bulk.h"
 #include "runtime/bulk/damage.h"
 #include "runtime/bulk/data_reading.h"
-#include "runtime/bulk/parallel.h"
 #include "runtime/fileset/file_set.h"
 #include "runtime/fileset/folder_lock.h"
 #include "runtime/fileset/install.h"
 #include "runtime/storage/file_sync.h"
 #include "runtime/storage/keys.h"
+#include "runtime/storage/parallel.h"
 #include "runtime/storage/record_columns.h"
 #include "runtime/textindex/index_file.h"
 

@@ -8,6 +8,8 @@
 #include "runtime/storage/file_sync.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/record_columns.h"
+#include "runtime/textindex/common_words.h"
+#include "runtime/textindex/text_search.h"
 
 namespace rt::isam {
 namespace {
@@ -31,21 +33,34 @@ std::string select_index_fields(const FileLayout& part) {
 }
 
 // keymeta also holds the number of rows, so the whole guide is counted without reading it. The
-// trigram table indexes each text followed by two blanks (the view `indexed`): every character
-// of the text then starts a trigram, so the records holding a word of one or two characters are
-// those holding a trigram it starts, which the vocabulary `vocab` lists.
+// rows are kept in result order (order bytes, then position), so that a walk in that order reads
+// the texts from consecutive pages, and found by position through `docs_pos`. The trigram table
+// indexes each text followed by two blanks (the view `indexed`): every character of the text then
+// starts a trigram, so the records holding a word of one or two characters are those holding a
+// trigram it starts, which the vocabulary `vocab` lists. It keeps no sizes of its texts (nothing
+// ranks the results). The table `common` (common_words.h) counts the words many records hold.
 constexpr const char* kSchema =
-    "CREATE TABLE docs(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, folded TEXT NOT NULL);"
+    "CREATE TABLE docs(pos INTEGER NOT NULL, k BLOB NOT NULL, folded TEXT NOT NULL,"
+    " PRIMARY KEY(k, pos)) WITHOUT ROWID;"
     "CREATE TABLE keymeta(definition TEXT NOT NULL, data_id INTEGER NOT NULL,"
     " counter INTEGER NOT NULL, records INTEGER NOT NULL);"
     "CREATE VIEW indexed(pos, folded) AS SELECT pos, folded || '  ' FROM docs;"
     "CREATE VIRTUAL TABLE fts USING fts5(folded, content='indexed', content_rowid='pos',"
-    " tokenize='trigram case_sensitive 1', detail=full);"
+    " tokenize='trigram case_sensitive 1', detail=full, columnsize=0);"
     "CREATE VIRTUAL TABLE vocab USING fts5vocab(fts, row);";
 
+// What the build stages in the temporary database: the rows in position order as they are read,
+// then sorted into result order, from where they are copied into `docs` page by page.
+constexpr const char* kStaging =
+    "PRAGMA temp_store=FILE; PRAGMA temp.journal_mode=OFF;"
+    "CREATE TEMP TABLE read_rows(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, folded TEXT NOT NULL);"
+    "CREATE TEMP TABLE sorted_rows(pos INTEGER NOT NULL, k BLOB NOT NULL, folded TEXT NOT NULL,"
+    " PRIMARY KEY(k, pos)) WITHOUT ROWID;";
+
 // The format of the file, named in its definition from the second on (the first had no row
-// count, no blanks after the texts and no vocabulary).
-constexpr int kFormat = 2;
+// count, no blanks after the texts and no vocabulary; the second kept its rows in position order
+// with an order index holding the texts again, every word of every field, and the texts' sizes).
+constexpr int kFormat = 3;
 
 // The definition of an index of `format` folded by `fold`.
 std::string definition(const FileLayout& layout, int format, const std::string& fold) {
@@ -77,14 +92,27 @@ std::string search_definition(const FileLayout& layout) {
 }
 
 std::string folded_text(const FileLayout& layout, const unsigned char* record) {
-    std::string out;
+    std::string all;  // every field folded, joined by a blank
     for (int f : layout.search->fields) {
         const FieldDesc& d = layout.fields[f];
         std::string_view text =
             trim_right({reinterpret_cast<const char*>(record + d.offset), d.size});
         if (text.empty()) continue;
+        if (!all.empty()) all += ' ';
+        all += layout.search->fold(text);
+    }
+    std::vector<std::string_view> words;
+    for (std::string_view word : word_views(all))
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    std::string out;
+    out.reserve(all.size());
+    for (std::string_view w : words) {
+        const bool inside = w.size() > 1 && std::any_of(words.begin(), words.end(), [&](auto o) {
+                                return o.size() > w.size() && o.find(w) != std::string_view::npos;
+                            });
+        if (inside) continue;
         if (!out.empty()) out += ' ';
-        out += layout.search->fold(text);
+        out += w;
     }
     return out;
 }
@@ -100,8 +128,9 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
     const std::string s = sql_ident(schema);
     return inspect_member(
         db, schema, static_cast<int>(layout.keys.size()) + 1, search_definition(layout),
-        "SELECT d.pos, d.k, d.folded, m.records, v.term FROM " + s + ".docs d, " + s + ".fts f, " +
-            s + ".keymeta m, " + s + ".vocab v WHERE f.rowid = d.pos LIMIT 0",
+        "SELECT d.pos, d.k, d.folded, m.records, v.term, c.word, c.records FROM " + s +
+            ".docs d, " + s + ".fts f, " + s + ".keymeta m, " + s + ".vocab v, " + s +
+            ".common c WHERE f.rowid = d.pos LIMIT 0",
         meta, detail, former_definitions(layout));
 }
 
@@ -115,20 +144,25 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, name);
     // Not in use until renamed into place: no journal; synced once complete.
     rc = db.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
-                 "BEGIN;");
+                 kCommonSchema + kStaging +
+                 "BEGIN;"
+                 "INSERT INTO fts(fts, rank) VALUES('automerge', 0);");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
     const FileLayout part = index_fields(layout);
     Stmt sel(data_db, select_index_fields(part));
     if (!sel.ok()) return sqlite_status(sel.rc(), data_db, "data file");
-    Stmt ins(db.get(), "INSERT INTO docs VALUES(?1, ?2, ?3)");
+    Stmt ins(db.get(), "INSERT INTO temp.read_rows VALUES(?1, ?2, ?3)");
     if (!ins.ok()) return sqlite_status(ins.rc(), db.get(), name);
     std::vector<unsigned char> record(layout.record_size, ' ');
     std::int64_t records = 0;
+    CommonWords common;
     for (; (rc = sel.step()) == SQLITE_ROW; ++records) {
         load_fields(sel, part, record.data(), 1);
+        const std::string text = folded_text(layout, record.data());
+        common.note(text);
         ins.bind(1, sel.int64(0))
             .bind_blob(2, order_bytes(layout, record.data()))
-            .bind_text(3, folded_text(layout, record.data()));
+            .bind_text(3, text);
         int irc = ins.step();
         ins.reset();
         if (irc != SQLITE_DONE) return sqlite_status(irc, db.get(), name);
@@ -141,21 +175,24 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
         .bind(4, records);
     rc = m.step();
     if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
-    // The order index and the trigram index are built once all rows are in: a sort each,
-    // instead of a tree grown row by row. The order index holds the text too, so a walk in
-    // result order reads it from consecutive pages instead of one row lookup each (a page of
-    // three common words at 10^6 records: about 5 ms instead of 20). The trigram index is built
-    // without merging its segments on the way and left unmerged (some twenty segments at 10^6
-    // records): merging them into one would add a third to the build for about half a
-    // millisecond less per query. Built so, it needs no more than the default page cache.
-    // Writes merge as they go again afterwards.
+    // The trigram entries are made from the staged rows in one statement, in position order as
+    // the trigram table wants its rows (row by row inside the loop above the build took about 7%
+    // longer at 10^6 records). The rows go into `docs` through SQLite's sorter and a copy of the
+    // sorted table, which fills its pages in order, full; inserted in result order directly they
+    // would be left a tenth emptier. The trigram index is left unmerged (some twenty segments at
+    // 10^6 records): merging them into one would add a third to the build for about half a
+    // millisecond less per query. Writes merge as they go again afterwards.
     rc = db.exec(
-        "CREATE INDEX docs_order ON docs(k, pos, folded);"
-        "INSERT INTO fts(fts, rank) VALUES('automerge', 0);"
-        "INSERT INTO fts(fts) VALUES('rebuild');"
+        "INSERT INTO fts(rowid, folded) SELECT pos, folded || '  ' FROM temp.read_rows;"
+        "INSERT INTO temp.sorted_rows SELECT pos, k, folded FROM temp.read_rows ORDER BY k, pos;"
+        "DROP TABLE temp.read_rows;"
+        "INSERT INTO main.docs SELECT * FROM temp.sorted_rows;"
+        "DROP TABLE temp.sorted_rows;"
+        "CREATE UNIQUE INDEX docs_pos ON docs(pos);"
         "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
         "COMMIT;");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
+    if (Status c = common.write(path, db.get()); !c.ok()) return c;
     sel = Stmt();
     ins = Stmt();
     m = Stmt();
@@ -216,6 +253,7 @@ void compare_trigrams(sqlite3* db, const std::string& schema, const std::string&
     // only be read is compared by its rows alone. The write is rolled back, never committed: a
     // commit would wait for every other reader of the index (the rest of the check, a program
     // looking something up) and fail when they outlast the busy wait, though nothing changed.
+    compare_common(db, schema, file, problems);
     const std::string s = sql_ident(schema);
     int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
@@ -245,7 +283,8 @@ Status SearchWriter::prepare(sqlite3* db, const std::string& schema) {
     del_fts_ = Stmt(db, "INSERT INTO " + s + ".fts(fts, rowid, folded) SELECT 'delete', pos, " +
                             "folded FROM " + s + ".indexed WHERE pos=?1");
     count_ = Stmt(db, "UPDATE " + s + ".keymeta SET records = records + ?1");
-    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_, &count_}) {
+    common_ = Stmt(db, common_update_sql(schema));
+    for (Stmt* st : {&ins_row_, &del_row_, &upd_key_, &ins_fts_, &del_fts_, &count_, &common_}) {
         if (!st->ok()) {
             Status e = sqlite_status(st->rc(), db, schema);
             finalize();
@@ -272,13 +311,19 @@ Status SearchWriter::insert(sqlite3* db, const FileLayout& layout, const std::st
     ins_fts_.bind(1, pos);
     s = run(ins_fts_, db);
     if (!s.ok()) return s;
+    common_.bind_text(1, text).bind(2, 1);
+    s = run(common_, db);
+    if (!s.ok()) return s;
     count_.bind(1, 1);
     return run(count_, db);
 }
 
-Status SearchWriter::remove(sqlite3* db, const FileLayout&, const std::string& schema,
-                            std::int32_t pos, const unsigned char*) {
+Status SearchWriter::remove(sqlite3* db, const FileLayout& layout, const std::string& schema,
+                            std::int32_t pos, const unsigned char* record) {
     Status s = prepare(db, schema);
+    if (!s.ok()) return s;
+    common_.bind_text(1, folded_text(layout, record)).bind(2, -1);
+    s = run(common_, db);
     if (!s.ok()) return s;
     del_fts_.bind(1, pos);
     s = run(del_fts_, db);
@@ -305,6 +350,12 @@ Status SearchWriter::replace(sqlite3* db, const FileLayout& layout, const std::s
         del_fts_.bind(1, pos);
         s = run(del_fts_, db);
         if (!s.ok()) return s;
+        common_.bind_text(1, old_text).bind(2, -1);
+        s = run(common_, db);
+        if (!s.ok()) return s;
+        common_.bind_text(1, text).bind(2, 1);
+        s = run(common_, db);
+        if (!s.ok()) return s;
     }
     upd_key_.bind(1, pos).bind_blob(2, k).bind_text(3, text);
     s = run(upd_key_, db);
@@ -320,6 +371,7 @@ void SearchWriter::finalize() {
     ins_fts_ = Stmt();
     del_fts_ = Stmt();
     count_ = Stmt();
+    common_ = Stmt();
 }
 
 }  // namespace rt::isam

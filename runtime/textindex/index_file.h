@@ -2,11 +2,14 @@
 // it, and keeping it in step inside the writes of the indexed-file service.
 //
 // Invariants kept here: the index holds one row per record of its data file, (position, order
-// bytes, folded text), where the folded text is the searched fields each folded by the layout's
-// fold and joined by one blank (a query word holds no blank, so no word matches across two
-// fields), and the number of those rows; an FTS5 trigram table over that text with two blanks
-// after it (its content a view of the rows table) finds the rows that contain a word of three
-// characters or more, and through its vocabulary those holding a rare shorter one. Like a key
+// bytes, folded text), in the order of order bytes and position, and the number of those rows.
+// The folded text is the words of the searched fields, each field folded by the layout's fold,
+// joined by one blank: each word once, and none of more than one byte that a longer word holds. A
+// query word holds no blank, so it matches inside one word of a field or nowhere, and the words
+// left out would match nothing the others do not; an FTS5 trigram table over that text with two
+// blanks after it (its content a view of the rows table) finds the rows that contain a word of
+// three characters or more, and through its vocabulary those holding a rare shorter one; the words
+// many records hold each come with the number of records holding it (common_words.h). Like a key
 // file, the index carries its definition, the data file's identity and the change counter it
 // reflects, and is only ever written aside and renamed into place when complete.
 #pragma once
@@ -25,7 +28,7 @@ namespace rt::isam {
 
 // The definition stored in the index: searched fields, order key and folding.
 std::string search_definition(const FileLayout& layout);
-// The folded text of a record image (searched fields folded, blank fields left out).
+// The folded text of a record image (searched fields folded, their words as above).
 std::string folded_text(const FileLayout& layout, const unsigned char* record);
 // The order bytes of a record image: its order key's bytes, blank components included, so a
 // record with a blank order key sorts first.
@@ -71,7 +74,7 @@ class SearchWriter {
   private:
     Status prepare(sqlite3* db, const std::string& schema);
     Status run(Stmt& st, sqlite3* db);
-    Stmt ins_row_, del_row_, upd_key_, ins_fts_, del_fts_, count_;
+    Stmt ins_row_, del_row_, upd_key_, ins_fts_, del_fts_, count_, common_;
 };
 
 }  // namespace rt::isam

@@ -2,18 +2,13 @@
 #include "runtime/textindex/text_search.h"
 
 #include "runtime/storage/sqlite_db.h"
+#include "runtime/textindex/common_words.h"
 
 namespace rt {
 
 using isam::Stmt;
 
 namespace {
-
-std::size_t characters(std::string_view utf8) {
-    std::size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // An FTS5 string: the word quoted, so that nothing in it is read as query syntax. FTS5 quotes a
 // string as SQL quotes an identifier: in double quotes, each double quote doubled.
@@ -44,16 +39,28 @@ Status one_number(Stmt& st, sqlite3* db, std::int64_t& out) {
 
 }  // namespace
 
-std::vector<std::string> split_words(std::string_view text) {
-    std::vector<std::string> out;
+std::size_t utf8_characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::vector<std::string_view> word_views(std::string_view text) {
+    std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         std::size_t j = i;
         while (j < text.size() && text[j] != ' ') ++j;
-        if (j > i) out.emplace_back(text.substr(i, j - i));
+        if (j > i) out.push_back(text.substr(i, j - i));
         i = j;
     }
+    return out;
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::string_view w : word_views(text)) out.emplace_back(w);
     return out;
 }
 
@@ -70,7 +77,7 @@ void TextSearch::set_words(const std::vector<std::string>& words) {
         std::string f = s != nullptr ? s->fold(w) : w;
         if (f.empty()) continue;
         folded_.push_back(f);
-        if (characters(f) >= 3) {
+        if (utf8_characters(f) >= 3) {
             if (!fts_all_.empty()) fts_all_ += " AND ";
             fts_all_ += fts_string(f);
             long_.push_back(std::move(f));
@@ -135,8 +142,9 @@ bool TextSearch::choose() {
         std::int64_t n = -1;
         std::string query;
         const Status s = file_.search_read([&](sqlite3* db, const std::string& schema) {
-            return characters(folded_[i]) >= 3 ? long_matches(db, schema, folded_[i], n, query)
-                                               : short_matches(db, schema, folded_[i], n, query);
+            return utf8_characters(folded_[i]) >= 3
+                       ? long_matches(db, schema, folded_[i], n, query)
+                       : short_matches(db, schema, folded_[i], n, query);
         });
         if (!s.ok()) return false;
         if (fewest < 0 || n < fewest) fewest = n, rarest = i, rarest_query = std::move(query);
@@ -157,6 +165,16 @@ bool TextSearch::choose() {
 
 std::int64_t TextSearch::count() {
     if (count_ >= 0) return count_;
+    if (folded_.size() == 1 && long_.size() == 1) {
+        // One word many hold: the index keeps its number.
+        bool found = false;
+        std::int64_t n = -1;
+        const Status read = file_.search_read([&](sqlite3* db, const std::string& schema) {
+            return isam::common_count(db, schema, long_[0], found, n);
+        });
+        if (!read.ok()) return -1;
+        if (found) return count_ = n;
+    }
     if (!choose()) return -1;
     if (none_) return count_ = 0;
     std::int64_t n = -1;

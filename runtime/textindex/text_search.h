@@ -32,6 +32,10 @@ struct SearchPlace {
 
 // The words of a query: the text split at blanks, empty pieces dropped.
 std::vector<std::string> split_words(std::string_view text);
+// The same words as views into `text`.
+std::vector<std::string_view> word_views(std::string_view text);
+// The number of characters of a UTF-8 text.
+std::size_t utf8_characters(std::string_view utf8);
 
 class TextSearch {
   public:

@@ -158,7 +158,7 @@ TEST_F(StartUp, ASearchIndexOfAnEarlierFoldingIsRebuilt) {
               SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
                            "UPDATE keymeta SET definition = replace(definition, "
-                           "'search;format=2;fold=cp850-capitals;', "
+                           "'search;format=3;fold=cp850-capitals;', "
                            "'search;fold=cp850-plain-capitals;')",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "runtime/bulk/bulk.h"
+#include "runtime/textindex/text_search.h"
 #include "tests/isam/test_file.h"
 
 namespace isam_test {
@@ -63,6 +65,101 @@ TEST(SearchIndex, BuiltWithTheKeysFromEveryRecord) {
               (std::vector<std::string>{"2|      |ZZ X", "3|ALFA  |ALFA X", "1|BETA  |BETA GX X"}));
     EXPECT_EQ(matching(dir.path(), "ETA"), (std::vector<std::string>{"1"}));
     expect_consistent(dir.path());
+}
+
+// The text keeps each word once, and no word of two letters or more that another word holds;
+// every word of the fields still finds its record, through the words kept. In a write too.
+TEST(SearchIndex, KeepsEachWordOnceAndNoneInsideAnother) {
+    rt::TempDir dir;
+    make_file(dir.path(),
+              {rec("ab ab", "ab"), rec("xabcx", "abc"), rec("x", "x"), rec("bc", "xbc")});
+    {
+        Open f(dir.path());
+        f.file.get(1);
+        f.buf.GRP = "a b";
+        f.file.rewrite();
+        ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+    }
+    EXPECT_EQ(rows(dir.path(), "SELECT pos, folded FROM docs ORDER BY pos"),
+              (std::vector<std::string>{"1|AB A B X", "2|XABCX X", "3|X", "4|XBC X"}));
+    struct Found {
+        const char* word;
+        std::int64_t count;
+    };
+    Open f(dir.path());
+    for (const Found& w : {Found{"ab", 2}, Found{"abc", 1}, Found{"bc", 2}, Found{"x", 4},
+                           Found{"b", 3}, Found{"xbc", 1}, Found{"abcx", 1}}) {
+        rt::TextSearch search(f.file);
+        search.set_words({w.word});
+        EXPECT_EQ(search.count(), w.count) << w.word;
+    }
+    expect_consistent(dir.path());
+}
+
+// The words one text in a hundred holds or more are kept with the number of records holding them,
+// inside other words too, through every write; a count of one of them is that number.
+TEST(SearchIndex, CountsTheWordsManyHoldThroughEveryWrite) {
+    rt::TempDir dir;
+    std::vector<Rec> recs;
+    for (int i = 0; i < 200; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "N%05d", i);  // each in one text of 200: not counted
+        recs.push_back(rec(name, i < 150 ? "ABC" : "QQQ"));
+    }
+    make_file(dir.path(), recs);
+    auto common = [&] {
+        return rows(dir.path(), "SELECT word, records FROM common ORDER BY word");
+    };
+    EXPECT_EQ(common(), (std::vector<std::string>{"ABC|150", "QQQ|50"}));
+    struct Step {
+        void (*write)(Open& f);
+        std::vector<std::string> common;
+    };
+    const Step steps[] = {
+        {[](Open& f) {
+             f.buf = rec("ABCABC", "zzz");
+             f.file.add();
+         },
+         {"ABC|151", "QQQ|50"}},
+        {[](Open& f) {
+             f.file.get(201);
+             f.buf.GRP = "QQQ";
+             f.file.rewrite();
+         },
+         {"ABC|151", "QQQ|51"}},
+        {[](Open& f) {
+             f.file.get(1);
+             f.buf.GRP = "QQQ";
+             f.file.rewrite();
+         },
+         {"ABC|150", "QQQ|52"}},
+        {[](Open& f) {
+             f.file.get(201);
+             f.file.remove();
+         },
+         {"ABC|149", "QQQ|51"}},
+    };
+    for (const Step& step : steps) {
+        {
+            Open f(dir.path());
+            step.write(f);
+            ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+        }
+        EXPECT_EQ(common(), step.common);
+        expect_consistent(dir.path());
+    }
+    Open f(dir.path());
+    rt::TextSearch search(f.file);
+    search.set_words({"abc"});
+    EXPECT_EQ(search.count(), 149);
+    raw_sql(index_file(dir.path()), "UPDATE common SET records = 7 WHERE word = 'QQQ'");
+    search.set_words({"qqq"});
+    EXPECT_EQ(search.count(), 7);  // the kept number, not a match of every hit
+    rt::CheckResult c = rt::check_file(layout(), dir.path());
+    EXPECT_TRUE(std::any_of(c.problems.begin(), c.problems.end(), [](const std::string& p) {
+        return p.find("TEST.S01: a common word counted in 7 records is held by 51") !=
+               std::string::npos;
+    })) << (c.problems.empty() ? "no problem" : c.problems[0]);
 }
 
 // The index keeps the number of its rows through every write; check compares it with the rows.
@@ -213,6 +310,12 @@ const BadIndexCase kBadIndexes[] = {
      [](const fs::path& d) {
          raw_sql(index_file(d),
                  "UPDATE keymeta SET definition=replace(definition,'fold=ascii;','fold=ascii-1;')");
+     },
+     rt::err::kRebuildKeys, "TEST.S01: stale: made by an earlier version"},
+    {"OfTheSecondFormat",
+     [](const fs::path& d) {
+         raw_sql(index_file(d),
+                 "UPDATE keymeta SET definition=replace(definition,'format=3;','format=2;')");
      },
      rt::err::kRebuildKeys, "TEST.S01: stale: made by an earlier version"},
     {"FoldedAnotherWay",

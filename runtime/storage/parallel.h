@@ -1,4 +1,5 @@
-// Running independent pieces of whole-file work side by side. Internal to the bulk room.
+// Running independent pieces of whole-file work side by side (the key builds, check's passes,
+// the counts of the search index's common words).
 #pragma once
 
 #include <cstddef>

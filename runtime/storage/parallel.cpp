@@ -1,5 +1,5 @@
 // A small pool of threads over numbered tasks.
-#include "runtime/bulk/parallel.h"
+#include "runtime/storage/parallel.h"
 
 #include <algorithm>
 #include <atomic>
