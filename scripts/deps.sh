@@ -9,7 +9,7 @@ if [ "${1:-}" = bench ]; then extra=(wrk nginx); fi
 for pkg in g++ cmake make pkg-config libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
            dpkg-dev debhelper lintian file groff-base libcairo2-dev libfreetype-dev zlib1g-dev fonts-dejavu-core poppler-utils \
            sqlite3 bash-completion clang-format \
-           libmicrohttpd-dev nlohmann-json3-dev libsodium-dev libxml2-utils curl chromium \
+           libmicrohttpd-dev nlohmann-json3-dev libsodium-dev libxml2-utils curl chromium pyqso \
            "${extra[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done

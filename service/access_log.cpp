@@ -13,12 +13,8 @@ std::string logged_target(std::string_view target) {
     const std::size_t q = target.find('?');
     if (q == std::string_view::npos) return std::string(target);
     std::string out(target.substr(0, q + 1));
-    std::string_view rest = target.substr(q + 1);
     std::string query;
-    while (!rest.empty()) {
-        const std::size_t amp = rest.find('&');
-        const std::string_view pair = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    for (const std::string_view pair : query_pairs(target.substr(q + 1))) {
         const std::string_view name = pair.substr(0, pair.find('='));
         if (is_secret_parameter(name)) return out + "[redacted]";
         if (!query.empty()) query += '&';

@@ -58,11 +58,7 @@ bool parse_target(std::string_view target, Request& out) {
     const std::string_view path = target.substr(0, q);
     if (path.empty() || path.front() != '/' || !decode(path, false, out.path)) return false;
     if (q == std::string_view::npos) return true;
-    std::string_view rest = target.substr(q + 1);
-    while (!rest.empty()) {
-        const std::size_t amp = rest.find('&');
-        const std::string_view pair = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    for (const std::string_view pair : query_pairs(target.substr(q + 1))) {
         if (pair.empty()) continue;
         const std::size_t eq = pair.find('=');
         std::string k, v;
@@ -73,8 +69,21 @@ bool parse_target(std::string_view target, Request& out) {
     return true;
 }
 
+std::vector<std::string_view> query_pairs(std::string_view query) {
+    std::vector<std::string_view> pairs;
+    while (!query.empty()) {
+        const std::size_t end = query.find_first_of("&;");
+        pairs.push_back(query.substr(0, end));
+        query = end == std::string_view::npos ? std::string_view{} : query.substr(end + 1);
+    }
+    return pairs;
+}
+
 bool is_secret_parameter(std::string_view name) {
-    return name == "p" || name == "password";
+    std::string decoded;
+    // A name that does not decode refuses the request; what it carries is not logged either.
+    if (!decode(name, true, decoded)) return true;
+    return decoded == "p" || decoded == "password";
 }
 
 }  // namespace service

@@ -36,7 +36,12 @@ struct Response {
 // escape, a NUL byte, a path that is not UTF-8).
 bool parse_target(std::string_view target, Request& out);
 
-// Whether a parameter of this name carries a password (never logged).
+// The name=value pairs of a query string, as written (not decoded). Pairs are separated by '&'
+// or ';': QRZ's own examples and the loggers that follow them use the semicolon.
+std::vector<std::string_view> query_pairs(std::string_view query);
+
+// Whether a parameter of this name, as written in the target (%XX and '+' not yet decoded),
+// carries a password (never logged).
 bool is_secret_parameter(std::string_view name);
 
 }  // namespace service

@@ -10,6 +10,7 @@
 #include "runtime/isam/fixture.h"
 #include "service/access/password_hash.h"
 #include "service/access/users_file.h"
+#include "service/access_log.h"
 #include "service/call_sign.h"
 #include "service/callbook.h"
 #include "service/session_gate.h"
@@ -180,6 +181,15 @@ const std::vector<Case> kQrz = {
      true},
     {"forged session", "", "/xml/current/?s=zz&callsign=XQ3ABC", 200,
      kQrzHead + qrz_session("  <Error>Invalid session key</Error>\n") + "</QRZDatabase>\n"},
+    // The protocol's own examples separate the parameters with semicolons, and loggers follow.
+    {"login with semicolons", "", "/xml/current/?username=ham;password=secret;agent=pyqso", 200,
+     kQrzHead + qrz_session("  <Key>{KEY}</Key>\n") + "</QRZDatabase>\n"},
+    {"look-up with semicolons", "", "/xml/current/?s={KEY};callsign=XQ4NUN", 200,
+     kQrzHead +
+         "<Callsign>\n  <call>XQ4NUN</call>\n  <fname>PEDRO</fname>\n  <name>NUÑEZ SOTO</name>\n"
+         "  <addr1>CALLE 2</addr1>\n  <addr2>LA SERENA</addr2>\n  <country>Veltramos</country>\n"
+         "</Callsign>\n" +
+         qrz_session("  <Key>{KEY}</Key>\n") + "</QRZDatabase>\n"},
 };
 
 TEST_F(Protocols, QrzXml) {
@@ -284,6 +294,20 @@ TEST(SessionGates, FailedLoginsFromOneAddressSlowDown) {
     EXPECT_EQ(gate.login("ham", "hunter2", "192.0.2.1"), service::LoginResult::Accepted);
     EXPECT_EQ(gate.login("ham", "c", "198.51.100.7"), service::LoginResult::Refused);
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(300)) << "a success cleared it";
+}
+
+TEST(AccessLog, TargetsKeepNoPasswordAndNoSessionKey) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/xml.php?u=ham&p=hunter2", "/xml.php?[redacted]"},
+        {"/xml/current/?username=ham;password=hunter2;agent=pyqso", "/xml/current/?[redacted]"},
+        {"/xml/current/?username=ham&pass%77ord=hunter2", "/xml/current/?[redacted]"},
+        {"/xml.php?u=ham&p%zz=hunter2", "/xml.php?[redacted]"},  // a name that does not decode
+        {"/xml.php?id=0123abcd&callsign=XQ3ABC", "/xml.php?id=[key]&callsign=XQ3ABC"},
+        {"/xml/current/?s=0123abcd;callsign=XQ3ABC", "/xml/current/?s=[key]&callsign=XQ3ABC"},
+        {"/api/v1/search?q=nunez", "/api/v1/search?q=nunez"},
+    };
+    for (const auto& [target, logged] : cases)
+        EXPECT_EQ(service::logged_target(target), logged) << target;
 }
 
 TEST(CallSigns, BaseCallOfPortableCalls) {

@@ -1,7 +1,8 @@
 // The real server on an ephemeral port, driven by curl and read by xmllint and Python's json
-// module (no logging program in Debian can be driven without a display): a logger's look-ups, a
-// write in the program seen by the next request, a replaced guide, a damaged file, the access
-// rules, malformed and oversized requests, the stop on SIGTERM.
+// module, and by the look-up code of a logging program packaged in Debian (PyQSO, whose dialogs
+// alone need a display): a logger's look-ups, a write in the program seen by the next request, a
+// replaced guide, a damaged file, the access rules, malformed and oversized requests, the stop on
+// SIGTERM.
 #include <gtest/gtest.h>
 
 #include "runtime/isam/fixture.h"
@@ -91,6 +92,29 @@ TEST_F(Server, AWriteInTheProgramIsAnsweredByTheNextRequest) {
     EXPECT_EQ(s.json("/api/v1/operators/xq5new", "j['name']"), "ROSA TAPIA DE SOTO");
     EXPECT_EQ(s.json("/api/v1/search?q=tapia", "j['total']"), "1");
     file.close();
+}
+
+// The look-up code of a logging program packaged in Debian (PyQSO's, for QRZ and HamQTH), its
+// connections sent to the service: it logs in, finds the operator by his portable call too, and
+// shows the protocol's error for an unknown call.
+TEST_F(Server, ALoggingProgramsLookUpCodeFindsTheOperators) {
+    RunningServer s({"--dir", dir.string()}, log);
+    ASSERT_NE(s.port(), 0) << s.log();
+    const std::string answers = service_test::shell(
+        "/usr/bin/python3 " + service_test::quoted(PYQSO_LOOKUP) + " " + std::to_string(s.port()) +
+        " ham hunter2 XQ3ABC CE3/XQ4NUN/P XQ9ZZZ" + " 2>&1 | /usr/bin/python3 -c " +
+        service_test::quoted("import json,sys; j=json.load(sys.stdin)\n"
+                             "for p in ('qrz','hamqth'):\n"
+                             "  a=j[p]; f=a['found']\n"
+                             "  print(p, a['connected'], '|', f['XQ3ABC']['NAME'], '|',"
+                             " f['XQ3ABC']['ADDRESS'], '|', f['CE3/XQ4NUN/P']['ADDRESS'], '|',"
+                             " f['XQ9ZZZ']['NAME'] == '', '|', a['shown'])"));
+    EXPECT_EQ(answers,
+              "qrz True | ANA MARÍA ROJAS NÚÑEZ | LOS AROMOS 12, ÑUÑOA | CALLE 2, LA SERENA | True"
+              " | ['Not found: XQ9ZZZ']\n"
+              "hamqth True | ANA | LOS AROMOS 12 | CALLE 2 | True | ['Callsign not found']\n")
+        << s.log();
+    EXPECT_EQ(s.log().find("hunter2"), std::string::npos) << s.log();
 }
 
 TEST_F(Server, AReplacedGuideIsTakenUpWithoutARestart) {
