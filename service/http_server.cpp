@@ -6,15 +6,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "service/access_log.h"
 
 namespace service {
 namespace {
+
+constexpr std::chrono::milliseconds kLogFlushEvery{100};
 
 // One request from its first line to its end.
 struct Exchange {
@@ -23,6 +27,7 @@ struct Exchange {
     int status = 0;
     std::size_t bytes = 0;
     std::string method, version, client;
+    bool headers_seen = false;  // the handler's first call (the header) is behind us
 };
 
 std::string client_address(MHD_Connection* c) {
@@ -55,6 +60,13 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
         return MHD_YES;
     }
     if (x->status != 0) return MHD_YES;
+    // The first call comes with the header alone; an answer queued then would make the library
+    // close the connection after it (it could not tell where the request ends). The answer is
+    // queued at the second call, once the whole request is read, and the connection kept alive.
+    if (!x->headers_seen) {
+        x->headers_seen = true;
+        return MHD_YES;
+    }
     x->method = method ? method : "";
     x->version = version ? version : "";
     x->client = client_address(connection);
@@ -80,10 +92,11 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
 void on_completed(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
     auto* x = static_cast<Exchange*>(*req_cls);
     if (!x) return;
-    write_log_line(access_line(x->client, static_cast<std::int64_t>(std::time(nullptr)),
-                               x->method.empty() ? "-" : x->method, x->target,
-                               x->version.empty() ? "-" : x->version, x->status, x->bytes));
-    --x->server->in_flight();
+    const bool idle = --x->server->in_flight() == 0;
+    log_request_line(access_line(x->client, static_cast<std::int64_t>(std::time(nullptr)),
+                                 x->method.empty() ? "-" : x->method, x->target,
+                                 x->version.empty() ? "-" : x->version, x->status, x->bytes),
+                     idle);
     delete x;
     *req_cls = nullptr;
 }
@@ -145,6 +158,8 @@ HttpServer::HttpServer(const Callbook& callbook) : callbook_(callbook) {}
 
 HttpServer::~HttpServer() {
     if (daemon_) MHD_stop_daemon(daemon_);
+    flusher_ = {};
+    flush_log();
 }
 
 bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::string& error) {
@@ -177,6 +192,17 @@ bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::str
                 " (in use, or not an address of this machine)";
         return false;
     }
+    // Under load the access-log lines are held back and written many at a time: written at the
+    // latest this long after their request.
+    flusher_ = std::jthread([](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock lock(m);
+        while (!stop.stop_requested()) {
+            wake.wait_for(lock, stop, kLogFlushEvery, [] { return false; });
+            flush_log();
+        }
+    });
     return true;
 }
 
@@ -195,6 +221,8 @@ void HttpServer::stop(std::chrono::milliseconds grace) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    flusher_ = {};
+    flush_log();
 }
 
 }  // namespace service

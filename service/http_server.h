@@ -1,11 +1,12 @@
 // The HTTP server under the callbook (libmicrohttpd): a pool of worker threads, a limit on
-// connections and on each connection's idle time, the access log, and a stop that lets the
-// requests in flight finish.
+// connections and on each connection's idle time, the access log (held back under load and
+// written on a short timer), and a stop that lets the requests in flight finish.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "service/callbook.h"
 
@@ -51,6 +52,7 @@ class HttpServer {
     const Callbook& callbook_;
     MHD_Daemon* daemon_ = nullptr;
     std::atomic<int> in_flight_{0};
+    std::jthread flusher_;  // writes the held access-log lines on a short timer
 };
 
 }  // namespace service

@@ -69,6 +69,21 @@ TEST_F(Server, AnswersALoggersLookUpsAndLogsNoPassword) {
     EXPECT_EQ(s.stop(5), 0);
 }
 
+TEST_F(Server, KeepsTheConnectionOpenBetweenRequests) {
+    RunningServer s({"--dir", dir.string()}, log);
+    ASSERT_NE(s.port(), 0) << s.log();
+    const std::string id = s.xpath("/xml.php?u=ham&p=hunter2", el("session_id"));
+    ASSERT_FALSE(id.empty());
+    // curl counts the connections each transfer made: the second and third reuse the first's.
+    const std::string q = s.base() + "/xml.php?id=" + id + "&callsign=";
+    const std::string made = service_test::shell(
+        "curl -s -o /dev/null -o /dev/null -o /dev/null -w '%{num_connects}%{http_code} ' " +
+        service_test::quoted(q + "XQ3ABC") + " " + service_test::quoted(q + "XQ9ZZZ") + " " +
+        service_test::quoted(s.base() + "/api/v1/health"));
+    EXPECT_EQ(made, "1200 0200 0200 ");
+    EXPECT_EQ(s.stop(5), 0);
+}
+
 TEST_F(Server, AWriteInTheProgramIsAnsweredByTheNextRequest) {
     RunningServer s({"--dir", dir.string()}, log);
     ASSERT_NE(s.port(), 0) << s.log();
