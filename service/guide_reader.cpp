@@ -20,14 +20,33 @@ GuideReader::~GuideReader() {
     file_.close();
 }
 
+namespace {
+
+thread_local bool held_between_requests = false;
+
+}  // namespace
+
 void GuideReader::end_request() {
+    if (!held_between_requests) rt::IndexedFile::end_held_reads();
+}
+
+void GuideReader::hold_between_requests(bool on) {
+    held_between_requests = on;
+    if (!on) end_reads();
+}
+
+void GuideReader::end_reads() {
     rt::IndexedFile::end_held_reads();
 }
 
 bool GuideReader::ready(Unavailable& why) {
     // The reads of one request share one read transaction (ended by end_request()).
     rt::IndexedFile::hold_reads(true);
-    if (file_.is_open()) return true;
+    if (file_.is_open()) {
+        // A transaction held from the requests before would go on reading replaced files.
+        if (held_between_requests && file_.replaced()) end_reads();
+        return true;
+    }
     file_.open();
     if (file_.error_number() == 0) return true;
     return failed(why);

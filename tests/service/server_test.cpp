@@ -108,6 +108,63 @@ TEST_F(Server, AWriteInTheProgramIsAnsweredByTheNextRequest) {
     file.close();
 }
 
+// Look-ups that follow each other without a pause share a read transaction in each worker:
+// a write of the program and a replaced guide must still get through and be answered next.
+TEST_F(Server, UnderSteadyLookUpsAWriteAndAReplacedGuideAreAnsweredByTheNextRequest) {
+    RunningServer s({"--dir", dir.string(), "--threads", "2"}, log);
+    ASSERT_NE(s.port(), 0) << s.log();
+    // Four processes of Python's HTTP client, each asking on a kept-alive connection without a
+    // pause for 2.5 s; each prints how many answers were not 200 or 404.
+    const std::string load =
+        "import http.client, multiprocessing, time\n"
+        "def run(_):\n"
+        "    c = http.client.HTTPConnection('127.0.0.1', " +
+        std::to_string(s.port()) +
+        ")\n"
+        "    bad, end = 0, time.time() + 2.5\n"
+        "    while time.time() < end:\n"
+        "        c.request('GET', '/api/v1/operators/XQ3ABC')\n"
+        "        r = c.getresponse(); r.read()\n"
+        "        bad += r.status not in (200, 404)\n"
+        "    return bad\n"
+        "print(sum(multiprocessing.Pool(4).map(run, range(4))), end='')\n";
+    FILE* client = ::popen(("python3 -c " + service_test::quoted(load)).c_str(), "r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    service_test::Person rosa;
+    rosa.call = "XQ5NEW";
+    rosa.name = "ROSA TAPIA";
+    GradioRecord r = service_test::record_of(rosa);
+    rt::IndexedFile file(gradio_layout(), &r);
+    file.set_directory(dir);
+    file.open();
+    ASSERT_EQ(file.error_number(), 0) << file.error_detail();
+    file.add();
+    EXPECT_EQ(file.error_number(), 0) << file.error_detail();
+    EXPECT_EQ(s.json("/api/v1/operators/XQ5NEW", "j['name']"), "ROSA TAPIA");
+    file.close();
+
+    const fs::path other = tmp.path() / "other";
+    fs::create_directories(other);
+    const std::string data_tool(GUIARADIO_DATA);
+    int rc = 0;
+    service_test::shell(
+        data_tool + " demo --operators 40 --dir " + service_test::quoted(other.string()) + " && " +
+            data_tool + " export --dir " + service_test::quoted(other.string()) + " --guide " +
+            service_test::quoted((other / "g.csv").string()) + " && " + data_tool +
+            " import --replace --dir " + service_test::quoted(dir.string()) + " --guide " +
+            service_test::quoted((other / "g.csv").string()) + " 2>&1",
+        &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(s.json("/api/v1/health", "j['operators']"), "40");
+
+    char bad[32] = {};
+    std::fread(bad, 1, sizeof bad - 1, client);
+    ::pclose(client);
+    EXPECT_STREQ(bad, "0");
+    EXPECT_EQ(s.stop(5), 0);
+}
+
 TEST_F(Server, AReplacedGuideIsTakenUpWithoutARestart) {
     RunningServer s({"--dir", dir.string()}, log);
     ASSERT_NE(s.port(), 0) << s.log();
