@@ -75,6 +75,17 @@ bool GuideReader::find(const std::string& call, Found& out, Unavailable& why) {
 
 bool GuideReader::search(const std::string& words, std::int64_t offset, std::int64_t limit,
                          SearchPage& out, Unavailable& why) {
+    // A search reads files that look-ups do not (the search index, other keys): it runs in a read
+    // transaction of its own, so that a transaction held between requests never takes a lock
+    // on a further file while a write of another program waits for the ones it holds.
+    struct OwnReads {
+        OwnReads() {
+            if (held_between_requests) end_reads();
+        }
+        ~OwnReads() {
+            if (held_between_requests) end_reads();
+        }
+    } own;
     out = {};
     if (!ready(why)) return false;
     std::string bytes;
