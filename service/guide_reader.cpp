@@ -24,6 +24,20 @@ namespace {
 
 thread_local bool held_between_requests = false;
 
+// Only look-ups share a transaction held between requests; a search or a count, which reads
+// files or orders that look-ups do not, runs in one of its own. A held transaction then never
+// takes a lock on a further file while a write of another program waits for the ones it holds.
+struct OwnReads {
+    OwnReads() {
+        if (held_between_requests) rt::IndexedFile::end_held_reads();
+    }
+    ~OwnReads() {
+        if (held_between_requests) rt::IndexedFile::end_held_reads();
+    }
+    OwnReads(const OwnReads&) = delete;
+    OwnReads& operator=(const OwnReads&) = delete;
+};
+
 }  // namespace
 
 void GuideReader::end_request() {
@@ -75,17 +89,7 @@ bool GuideReader::find(const std::string& call, Found& out, Unavailable& why) {
 
 bool GuideReader::search(const std::string& words, std::int64_t offset, std::int64_t limit,
                          SearchPage& out, Unavailable& why) {
-    // A search reads files that look-ups do not (the search index, other keys): it runs in a read
-    // transaction of its own, so that a transaction held between requests never takes a lock
-    // on a further file while a write of another program waits for the ones it holds.
-    struct OwnReads {
-        OwnReads() {
-            if (held_between_requests) end_reads();
-        }
-        ~OwnReads() {
-            if (held_between_requests) end_reads();
-        }
-    } own;
+    const OwnReads own;
     out = {};
     if (!ready(why)) return false;
     std::string bytes;
@@ -117,6 +121,7 @@ bool GuideReader::search(const std::string& words, std::int64_t offset, std::int
 }
 
 bool GuideReader::count(std::int64_t& out, Unavailable& why) {
+    const OwnReads own;
     if (!ready(why)) return false;
     out = file_.record_count();
     if (file_.error_number() != 0) return failed(why);
