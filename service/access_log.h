@@ -18,7 +18,14 @@ std::string access_line(std::string_view client, std::int64_t when, std::string_
 // becomes "[redacted]", and the value of a session-key parameter (id, s) "[key]".
 std::string logged_target(std::string_view target);
 
-// Writes `line` and a line feed to standard error in one write.
+// Writes what log_request_line() holds back, then `line` and a line feed, to standard error.
 void write_log_line(std::string line);
+
+// Adds `line` and a line feed to the lines held back for standard error: one write for many
+// requests under load. They are written when `idle` (no request in flight), when they fill a
+// buffer, by flush_log() and by the next write_log_line().
+void log_request_line(std::string_view line, bool idle);
+// Writes the lines held back (the server calls it on a short timer and when it stops).
+void flush_log();
 
 }  // namespace service

@@ -20,14 +20,47 @@ GuideReader::~GuideReader() {
     file_.close();
 }
 
+namespace {
+
+thread_local bool held_between_requests = false;
+
+// Only look-ups share a transaction held between requests; a search or a count, which reads
+// files or orders that look-ups do not, runs in one of its own. A held transaction then never
+// takes a lock on a further file while a write of another program waits for the ones it holds.
+struct OwnReads {
+    OwnReads() {
+        if (held_between_requests) rt::IndexedFile::end_held_reads();
+    }
+    ~OwnReads() {
+        if (held_between_requests) rt::IndexedFile::end_held_reads();
+    }
+    OwnReads(const OwnReads&) = delete;
+    OwnReads& operator=(const OwnReads&) = delete;
+};
+
+}  // namespace
+
 void GuideReader::end_request() {
+    if (!held_between_requests) rt::IndexedFile::end_held_reads();
+}
+
+void GuideReader::hold_between_requests(bool on) {
+    held_between_requests = on;
+    if (!on) end_reads();
+}
+
+void GuideReader::end_reads() {
     rt::IndexedFile::end_held_reads();
 }
 
 bool GuideReader::ready(Unavailable& why) {
     // The reads of one request share one read transaction (ended by end_request()).
     rt::IndexedFile::hold_reads(true);
-    if (file_.is_open()) return true;
+    if (file_.is_open()) {
+        // A transaction held from the requests before would go on reading replaced files.
+        if (held_between_requests && file_.replaced()) end_reads();
+        return true;
+    }
     file_.open();
     if (file_.error_number() == 0) return true;
     return failed(why);
@@ -56,6 +89,7 @@ bool GuideReader::find(const std::string& call, Found& out, Unavailable& why) {
 
 bool GuideReader::search(const std::string& words, std::int64_t offset, std::int64_t limit,
                          SearchPage& out, Unavailable& why) {
+    const OwnReads own;
     out = {};
     if (!ready(why)) return false;
     std::string bytes;
@@ -87,6 +121,7 @@ bool GuideReader::search(const std::string& words, std::int64_t offset, std::int
 }
 
 bool GuideReader::count(std::int64_t& out, Unavailable& why) {
+    const OwnReads own;
     if (!ready(why)) return false;
     out = file_.record_count();
     if (file_.error_number() != 0) return failed(why);

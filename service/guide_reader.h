@@ -1,8 +1,9 @@
 // The guide as one worker thread reads it: a file object, a record buffer and a search of its
 // own (the shared record buffers are the screens' and never touched here), opened on first use
 // and kept open. The files follow replaced ones by themselves (runtime/isam); a failure closes
-// them, says why, and the next request opens them afresh. Between requests no read transaction
-// is held: each request's reads share one, ended when the request is answered.
+// them, says why, and the next request opens them afresh. Each request's reads share one read
+// transaction, ended when the request is answered (or, for a worker thread that asks so, when
+// it has no request to answer).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +47,16 @@ class GuideReader {
     // The number of operators, as a proof that the files can be read.
     bool count(std::int64_t& out, Unavailable& why);
 
-    // Ends the request's reads: no transaction is left open between requests.
+    // Ends the request's reads: no transaction is left open between requests, unless the
+    // calling thread holds them between requests (hold_between_requests()).
     static void end_request();
+    // For a worker thread that answers requests one after another and ends its reads itself
+    // (end_reads()) whenever it would wait, and at least every few milliseconds: the requests
+    // in between share one read transaction. A write of another program then waits for the
+    // end of it (the busy wait of the files) and is seen by every request after; a replaced
+    // guide is still looked for at each request.
+    static void hold_between_requests(bool on);
+    static void end_reads();
 
   private:
     bool ready(Unavailable& why);

@@ -3,18 +3,29 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "service/access_log.h"
+#include "service/guide_reader.h"
 
 namespace service {
 namespace {
+
+constexpr std::chrono::milliseconds kLogFlushEvery{100};
+// The longest a worker's requests share one read transaction while they keep coming (a write of
+// another program waits at most about this long for it), and a worker's longest wait for events.
+constexpr std::chrono::milliseconds kHoldReadsAtMost{2};
+constexpr int kLongestWaitMs = 100;
 
 // One request from its first line to its end.
 struct Exchange {
@@ -23,6 +34,7 @@ struct Exchange {
     int status = 0;
     std::size_t bytes = 0;
     std::string method, version, client;
+    bool headers_seen = false;  // the handler's first call (the header) is behind us
 };
 
 std::string client_address(MHD_Connection* c) {
@@ -55,6 +67,13 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
         return MHD_YES;
     }
     if (x->status != 0) return MHD_YES;
+    // The first call comes with the header alone; an answer queued then would make the library
+    // close the connection after it (it could not tell where the request ends). The answer is
+    // queued at the second call, once the whole request is read, and the connection kept alive.
+    if (!x->headers_seen) {
+        x->headers_seen = true;
+        return MHD_YES;
+    }
     x->method = method ? method : "";
     x->version = version ? version : "";
     x->client = client_address(connection);
@@ -80,10 +99,11 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
 void on_completed(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
     auto* x = static_cast<Exchange*>(*req_cls);
     if (!x) return;
-    write_log_line(access_line(x->client, static_cast<std::int64_t>(std::time(nullptr)),
-                               x->method.empty() ? "-" : x->method, x->target,
-                               x->version.empty() ? "-" : x->version, x->status, x->bytes));
-    --x->server->in_flight();
+    const bool idle = --x->server->in_flight() == 0;
+    log_request_line(access_line(x->client, static_cast<std::int64_t>(std::time(nullptr)),
+                                 x->method.empty() ? "-" : x->method, x->target,
+                                 x->version.empty() ? "-" : x->version, x->status, x->bytes),
+                     idle);
     delete x;
     *req_cls = nullptr;
 }
@@ -144,13 +164,47 @@ bool is_loopback(const std::string& host) {
 HttpServer::HttpServer(const Callbook& callbook) : callbook_(callbook) {}
 
 HttpServer::~HttpServer() {
-    if (daemon_) MHD_stop_daemon(daemon_);
+    stop(std::chrono::milliseconds(0));
+}
+
+void HttpServer::work(std::size_t n, std::stop_token stop) {
+    MHD_Daemon* d = daemons_[n];
+    // The requests this thread answers one after another share one read transaction of the
+    // guide: ended whenever nothing is left to answer, and at least every kHoldReadsAtMost.
+    GuideReader::hold_between_requests(true);
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_EPOLL_FD);
+    pollfd events{info ? info->epoll_fd : -1, POLLIN, 0};
+    auto held_since = std::chrono::steady_clock::now();
+    bool quiesced = false;
+    while (!stop.stop_requested()) {
+        if (quiesce_.load() && !quiesced) {
+            // The listening socket, shared by the workers, is closed by stop() once all let go.
+            MHD_quiesce_daemon(d);
+            quiesced = true;
+            ++quiesced_;
+        }
+        if (::poll(&events, 1, 0) == 0) {
+            GuideReader::end_reads();
+            MHD_UNSIGNED_LONG_LONG ms = 0;
+            int wait = kLongestWaitMs;
+            if (MHD_get_timeout(d, &ms) == MHD_YES)
+                wait = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(ms, kLongestWaitMs));
+            ::poll(&events, 1, wait);
+            held_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - held_since >= kHoldReadsAtMost) {
+            GuideReader::end_reads();
+            held_since = std::chrono::steady_clock::now();
+        }
+        MHD_run(d);
+    }
+    GuideReader::hold_between_requests(false);
 }
 
 bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::string& error) {
     sockaddr_storage addr{};
-    unsigned flags =
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG | MHD_USE_EPOLL;
+    // No thread of the library's own: each worker thread runs a daemon's event loop (work()), the
+    // daemons sharing the first one's listening socket.
+    unsigned flags = MHD_USE_ERROR_LOG | MHD_USE_EPOLL;
     const std::string host = where.host == "localhost" ? "127.0.0.1" : where.host;
     auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
     auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
@@ -165,36 +219,92 @@ bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::str
         error = "'" + where.host + "' is not a numeric address";
         return false;
     }
-    daemon_ = MHD_start_daemon(
-        flags, static_cast<std::uint16_t>(where.port), nullptr, nullptr, &on_request, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &on_library_error, this, MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_THREAD_POOL_SIZE, limits.threads,
-        MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
-        limits.idle_seconds, MHD_OPTION_URI_LOG_CALLBACK, &on_uri, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this, MHD_OPTION_END);
-    if (!daemon_) {
-        error = "cannot listen on " + where.host + ":" + std::to_string(where.port) +
-                " (in use, or not an address of this machine)";
-        return false;
+    const unsigned threads = std::max(1U, limits.threads);
+    listener_ = -1;
+    for (unsigned i = 0; i < threads; ++i) {
+        // The connection limit is shared out among the workers.
+        const unsigned connections =
+            std::max(1U, limits.connections / threads + (i < limits.connections % threads));
+        MHD_Daemon* d =
+            i == 0 ? MHD_start_daemon(
+                         flags, static_cast<std::uint16_t>(where.port), nullptr, nullptr,
+                         &on_request, this, MHD_OPTION_EXTERNAL_LOGGER, &on_library_error, this,
+                         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+                         MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_TIMEOUT,
+                         limits.idle_seconds, MHD_OPTION_URI_LOG_CALLBACK, &on_uri, this,
+                         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this, MHD_OPTION_END)
+                   : MHD_start_daemon(
+                         flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_EXTERNAL_LOGGER,
+                         &on_library_error, this, MHD_OPTION_LISTEN_SOCKET, listener_,
+                         MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_TIMEOUT,
+                         limits.idle_seconds, MHD_OPTION_URI_LOG_CALLBACK, &on_uri, this,
+                         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this, MHD_OPTION_END);
+        if (!d) {
+            error = i == 0 ? "cannot listen on " + where.host + ":" + std::to_string(where.port) +
+                                 " (in use, or not an address of this machine)"
+                           : "cannot start worker " + std::to_string(i + 1);
+            stop_daemons();
+            return false;
+        }
+        daemons_.push_back(d);
+        if (i == 0) {
+            const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_LISTEN_FD);
+            listener_ = info ? info->listen_fd : -1;
+        }
     }
+    for (std::size_t i = 0; i < daemons_.size(); ++i)
+        workers_.emplace_back([this, i](std::stop_token stop) { work(i, stop); });
+    // Under load the access-log lines are held back and written many at a time: written at the
+    // latest this long after their request.
+    flusher_ = std::jthread([](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock lock(m);
+        while (!stop.stop_requested()) {
+            wake.wait_for(lock, stop, kLogFlushEvery, [] { return false; });
+            flush_log();
+        }
+    });
     return true;
 }
 
 int HttpServer::port() const {
     const MHD_DaemonInfo* info =
-        daemon_ ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+        daemons_.empty() ? nullptr : MHD_get_daemon_info(daemons_[0], MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : 0;
 }
 
 void HttpServer::stop(std::chrono::milliseconds grace) {
-    if (!daemon_) return;
-    const MHD_socket listener = MHD_quiesce_daemon(daemon_);
-    if (listener != MHD_INVALID_SOCKET) ::close(listener);
-    const auto until = std::chrono::steady_clock::now() + grace;
-    while (in_flight_.load() > 0 && std::chrono::steady_clock::now() < until)
+    if (daemons_.empty()) return;
+    // Each worker lets go of the listening socket in its own loop; then it is closed.
+    quiesce_ = true;
+    const auto until = std::chrono::steady_clock::now() + grace + std::chrono::seconds(1);
+    while (quiesced_.load() < workers_.size() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (quiesced_.load() == workers_.size() && listener_ >= 0) {
+        ::close(listener_);
+        listener_ = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (in_flight_.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
+    workers_.clear();  // each is asked to stop, and joined
+    stop_daemons();
+    flusher_ = {};
+    flush_log();
+}
+
+void HttpServer::stop_daemons() {
+    // The listening socket is the first daemon's: the others let go of it before they stop, so
+    // that it is closed once.
+    for (std::size_t i = daemons_.size(); i-- > 0;) {
+        if (i > 0 || listener_ < 0) {
+            MHD_quiesce_daemon(daemons_[i]);
+        }
+        MHD_stop_daemon(daemons_[i]);
+    }
+    daemons_.clear();
+    listener_ = -1;
 }
 
 }  // namespace service

@@ -1,11 +1,14 @@
-// The HTTP server under the callbook (libmicrohttpd): a pool of worker threads, a limit on
-// connections and on each connection's idle time, the access log, and a stop that lets the
-// requests in flight finish.
+// The HTTP server under the callbook (libmicrohttpd): a pool of worker threads, each running an
+// event loop of its own (its requests sharing a read transaction while they follow each other), a
+// limit on connections and on each connection's idle time, the access log (held back under load and
+// written on a short timer), and a stop that lets the requests in flight finish.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "service/callbook.h"
 
@@ -48,9 +51,17 @@ class HttpServer {
     std::atomic<int>& in_flight() { return in_flight_; }
 
   private:
+    void work(std::size_t n, std::stop_token stop);
+    void stop_daemons();
+
     const Callbook& callbook_;
-    MHD_Daemon* daemon_ = nullptr;
+    std::vector<MHD_Daemon*> daemons_;  // one per worker thread
+    int listener_ = -1;                 // the listening socket the daemons share
+    std::vector<std::jthread> workers_;
+    std::atomic<bool> quiesce_{false};
+    std::atomic<std::size_t> quiesced_{0};
     std::atomic<int> in_flight_{0};
+    std::jthread flusher_;  // writes the held access-log lines on a short timer
 };
 
 }  // namespace service

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "service/guide_reader.h"
+
 namespace service {
 namespace {
 
@@ -37,7 +39,10 @@ LoginResult SessionGate::login(std::string_view user, std::string_view password,
     }
     // After a few failures from the address, each further attempt waits before its check.
     const auto wait = throttle_.wait_before(client);
-    if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    if (wait.count() > 0) {
+        GuideReader::end_reads();  // no lock on the guide is held while the attempt waits
+        std::this_thread::sleep_for(wait);
+    }
     if (users_->check(user, password)) {
         throttle_.succeeded(client);
         const std::lock_guard lock(recent_mutex_);

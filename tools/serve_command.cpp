@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "service/access/add_user.h"
+#include "service/access_log.h"
 #include "service/callbook.h"
 #include "service/http_server.h"
 #include "service/session_gate.h"
@@ -156,6 +157,7 @@ int serve_command(std::span<const std::string> args) {
                     std::to_string(server.port()) + "/ (fields " + settings.fields.names() + ")");
     int signal = 0;
     sigwait(&stop_signals, &signal);
+    service::flush_log();  // the requests' lines before the line that says so
     report(cmd, "stopping");
     server.stop(std::chrono::seconds(5));
     return kExitOk;

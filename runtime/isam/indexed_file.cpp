@@ -24,6 +24,10 @@ void IndexedFile::end_held_reads() {
     isam::held_reads::end_all();
 }
 
+bool IndexedFile::replaced() const {
+    return impl_->opened.moved(false, impl_->cursor.key);
+}
+
 IndexedFile::IndexedFile(const FileLayout& layout, void* buffer)
     : impl_(std::make_unique<Impl>(layout, buffer)) {}
 IndexedFile::~IndexedFile() = default;

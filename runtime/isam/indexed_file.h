@@ -110,6 +110,9 @@ class IndexedFile final : public SearchedFile {
     // read of its thread before it begins; close() ends the file's own.
     static void hold_reads(bool on);
     static void end_held_reads();
+    // Whether another program replaced the data file or the current key's file since they were
+    // opened: what the next read would follow, had it no held transaction to go on in.
+    bool replaced() const;
 
     // --- Ordered scans, for batch work such as listings (the screens use the cursor) ---
     // Starts reading key `key`'s records in key order: from its first entry, or with

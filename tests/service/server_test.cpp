@@ -15,6 +15,24 @@ namespace fs = std::filesystem;
 using service_test::el;
 using service_test::RunningServer;
 
+// An operator the guide does not hold: XQ5NEW, ROSA TAPIA.
+GradioRecord new_operator() {
+    service_test::Person rosa;
+    rosa.call = "XQ5NEW";
+    rosa.name = "ROSA TAPIA";
+    return service_test::record_of(rosa);
+}
+
+// The guide as the program opens it to write, its buffer holding the new operator.
+struct ProgramFile {
+    GradioRecord r = new_operator();
+    rt::IndexedFile file;
+    explicit ProgramFile(const fs::path& dir) : file(gradio_layout(), &r) {
+        file.set_directory(dir);
+        file.open();
+    }
+};
+
 class Server : public ::testing::Test {
   protected:
     rt::TempDir tmp;
@@ -23,6 +41,23 @@ class Server : public ::testing::Test {
     void SetUp() override {
         fs::create_directory(dir);
         service_test::write_guide(dir, service_test::people());
+    }
+    // The monthly path: a demo guide of `operators` made elsewhere, exported and imported over
+    // the service's one with --replace; the exit status of the commands.
+    int import_demo_guide(int operators) {
+        const fs::path other = tmp.path() / "other";
+        fs::create_directories(other);
+        const std::string data_tool(GUIARADIO_DATA);
+        int rc = 0;
+        service_test::shell(
+            data_tool + " demo --operators " + std::to_string(operators) + " --dir " +
+                service_test::quoted(other.string()) + " && " + data_tool + " export --dir " +
+                service_test::quoted(other.string()) + " --guide " +
+                service_test::quoted((other / "g.csv").string()) + " && " + data_tool +
+                " import --replace --dir " + service_test::quoted(dir.string()) + " --guide " +
+                service_test::quoted((other / "g.csv").string()) + " 2>&1",
+            &rc);
+        return rc;
     }
 };
 
@@ -70,28 +105,77 @@ TEST_F(Server, AnswersALoggersLookUpsAndLogsNoPassword) {
     EXPECT_EQ(s.stop(5), 0);
 }
 
+TEST_F(Server, KeepsTheConnectionOpenBetweenRequests) {
+    RunningServer s({"--dir", dir.string()}, log);
+    ASSERT_NE(s.port(), 0) << s.log();
+    const std::string id = s.xpath("/xml.php?u=ham&p=hunter2", el("session_id"));
+    ASSERT_FALSE(id.empty());
+    // curl counts the connections each transfer made: the second and third reuse the first's.
+    const std::string q = s.base() + "/xml.php?id=" + id + "&callsign=";
+    const std::string made = service_test::shell(
+        "curl -s -o /dev/null -o /dev/null -o /dev/null -w '%{num_connects}%{http_code} ' " +
+        service_test::quoted(q + "XQ3ABC") + " " + service_test::quoted(q + "XQ9ZZZ") + " " +
+        service_test::quoted(s.base() + "/api/v1/health"));
+    EXPECT_EQ(made, "1200 0200 0200 ");
+    EXPECT_EQ(s.stop(5), 0);
+}
+
 TEST_F(Server, AWriteInTheProgramIsAnsweredByTheNextRequest) {
     RunningServer s({"--dir", dir.string()}, log);
     ASSERT_NE(s.port(), 0) << s.log();
     EXPECT_EQ(s.json("/api/v1/operators/XQ5NEW", "j['error']"), "not found");
     // The program's write path, while the service has the files open.
-    service_test::Person rosa;
-    rosa.call = "XQ5NEW";
-    rosa.name = "ROSA TAPIA";
-    GradioRecord r = service_test::record_of(rosa);
-    rt::IndexedFile file(gradio_layout(), &r);
-    file.set_directory(dir);
-    file.open();
-    ASSERT_EQ(file.error_number(), 0) << file.error_detail();
-    file.add();
-    ASSERT_EQ(file.error_number(), 0) << file.error_detail();
+    ProgramFile program(dir);
+    ASSERT_EQ(program.file.error_number(), 0) << program.file.error_detail();
+    program.file.add();
+    ASSERT_EQ(program.file.error_number(), 0) << program.file.error_detail();
     EXPECT_EQ(s.json("/api/v1/operators/XQ5NEW", "j['name']"), "ROSA TAPIA");
-    r.NOMBRES = "ROSA TAPIA DE SOTO";
-    file.rewrite();
-    ASSERT_EQ(file.error_number(), 0);
+    program.r.NOMBRES = "ROSA TAPIA DE SOTO";
+    program.file.rewrite();
+    ASSERT_EQ(program.file.error_number(), 0);
     EXPECT_EQ(s.json("/api/v1/operators/xq5new", "j['name']"), "ROSA TAPIA DE SOTO");
     EXPECT_EQ(s.json("/api/v1/search?q=tapia", "j['total']"), "1");
-    file.close();
+    program.file.close();
+}
+
+// Look-ups that follow each other without a pause share a read transaction in each worker:
+// a write of the program and a replaced guide must still get through and be answered next.
+TEST_F(Server, UnderSteadyLookUpsAWriteAndAReplacedGuideAreAnsweredByTheNextRequest) {
+    RunningServer s({"--dir", dir.string(), "--threads", "2"}, log);
+    ASSERT_NE(s.port(), 0) << s.log();
+    // Four processes of Python's HTTP client, each asking on a kept-alive connection without a
+    // pause for 2.5 s; each prints how many answers were not 200 or 404.
+    const std::string load =
+        "import http.client, multiprocessing, time\n"
+        "def run(_):\n"
+        "    c = http.client.HTTPConnection('127.0.0.1', " +
+        std::to_string(s.port()) +
+        ")\n"
+        "    bad, end = 0, time.time() + 2.5\n"
+        "    while time.time() < end:\n"
+        "        c.request('GET', '/api/v1/operators/XQ3ABC')\n"
+        "        r = c.getresponse(); r.read()\n"
+        "        bad += r.status not in (200, 404)\n"
+        "    return bad\n"
+        "print(sum(multiprocessing.Pool(4).map(run, range(4))), end='')\n";
+    FILE* client = ::popen(("python3 -c " + service_test::quoted(load)).c_str(), "r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    ProgramFile program(dir);
+    ASSERT_EQ(program.file.error_number(), 0) << program.file.error_detail();
+    program.file.add();
+    EXPECT_EQ(program.file.error_number(), 0) << program.file.error_detail();
+    EXPECT_EQ(s.json("/api/v1/operators/XQ5NEW", "j['name']"), "ROSA TAPIA");
+    program.file.close();
+
+    ASSERT_EQ(import_demo_guide(40), 0);
+    EXPECT_EQ(s.json("/api/v1/health", "j['operators']"), "40");
+
+    char bad[32] = {};
+    std::fread(bad, 1, sizeof bad - 1, client);
+    ::pclose(client);
+    EXPECT_STREQ(bad, "0");
+    EXPECT_EQ(s.stop(5), 0);
 }
 
 // The look-up code of a logging program packaged in Debian (PyQSO's, for QRZ and HamQTH), its
@@ -121,20 +205,9 @@ TEST_F(Server, AReplacedGuideIsTakenUpWithoutARestart) {
     RunningServer s({"--dir", dir.string()}, log);
     ASSERT_NE(s.port(), 0) << s.log();
     EXPECT_EQ(s.json("/api/v1/health", "j['operators']"), "3");
-    // The monthly path: a new guide made elsewhere, imported over the running service's one.
-    // The service only reads, so the import needs no --force.
-    const fs::path other = tmp.path() / "other";
-    fs::create_directories(other);
-    const std::string data_tool(GUIARADIO_DATA);
-    int rc = 0;
-    service_test::shell(
-        data_tool + " demo --operators 40 --dir " + service_test::quoted(other.string()) + " && " +
-            data_tool + " export --dir " + service_test::quoted(other.string()) + " --guide " +
-            service_test::quoted((other / "g.csv").string()) + " && " + data_tool +
-            " import --replace --dir " + service_test::quoted(dir.string()) + " --guide " +
-            service_test::quoted((other / "g.csv").string()) + " 2>&1",
-        &rc);
-    ASSERT_EQ(rc, 0);
+    // A new guide made elsewhere, imported over the running service's one. The service only
+    // reads, so the import needs no --force.
+    ASSERT_EQ(import_demo_guide(40), 0);
     EXPECT_EQ(s.json("/api/v1/health", "j['operators']"), "40");
     EXPECT_EQ(s.json("/api/v1/operators/XQ3ABC", "j['error']"), "not found");
 }
