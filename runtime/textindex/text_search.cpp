@@ -1,6 +1,8 @@
 // The search over the index: counting and paging in result order.
 #include "runtime/textindex/text_search.h"
 
+#include <algorithm>
+
 #include "runtime/storage/sqlite_db.h"
 #include "runtime/textindex/common_words.h"
 
@@ -35,6 +37,61 @@ Status one_number(Stmt& st, sqlite3* db, std::int64_t& out) {
     if (rc != SQLITE_ROW) return isam::sqlite_status(rc, db, "search index");
     out = st.int64(0);
     return {};
+}
+
+bool holds_every(std::string_view text, const std::vector<std::string>& words) {
+    for (const std::string& w : words)
+        if (text.find(w) == std::string_view::npos) return false;
+    return true;
+}
+
+// Counts the records the trigram query `fts` finds whose text holds every word of `words`
+// (found as instr finds them: the texts are UTF-8). The rows are kept in result order and found
+// by position through docs_pos, two searches each; when the candidates are more than one record
+// in kWalkShare, one pass over the rows in their own order, the text read only for a candidate,
+// costs less (at 10^6 records a pass is about 40 ms, a search of a candidate about 2 us).
+Status count_checked(sqlite3* db, const std::string& schema, const std::string& fts,
+                     const std::vector<std::string>& words, std::int64_t& n) {
+    constexpr std::int64_t kWalkShare = 32;
+    const std::string s = isam::sql_ident(schema);
+    Stmt records(db, "SELECT records FROM " + s + ".keymeta");
+    Stmt found(db, "SELECT rowid FROM " + s + ".fts WHERE fts MATCH ?1");
+    if (!records.ok() || !found.ok())
+        return isam::sqlite_status(records.ok() ? found.rc() : records.rc(), db, "search index");
+    std::int64_t total = 0;
+    if (Status r = one_number(records, db, total); !r.ok()) return r;
+    found.bind_text(1, fts);
+    std::vector<std::int64_t> candidates;
+    int rc;
+    while ((rc = found.step()) == SQLITE_ROW) candidates.push_back(found.int64(0));
+    if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db, "search index");
+    n = 0;
+    if (static_cast<std::int64_t>(candidates.size()) * kWalkShare <= total) {
+        Stmt row(db, "SELECT folded FROM " + s + ".docs WHERE pos = ?1");
+        if (!row.ok()) return isam::sqlite_status(row.rc(), db, "search index");
+        for (std::int64_t pos : candidates) {
+            row.bind(1, pos);
+            rc = row.step();
+            if (rc == SQLITE_ROW && holds_every(row.text(0), words)) ++n;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                return isam::sqlite_status(rc, db, "search index");
+            row.reset();
+        }
+        return {};
+    }
+    std::int64_t last = 0;
+    for (std::int64_t pos : candidates) last = std::max(last, pos);
+    std::vector<bool> candidate(static_cast<std::size_t>(last) + 1);
+    for (std::int64_t pos : candidates) candidate[static_cast<std::size_t>(pos)] = true;
+    Stmt walk(db, "SELECT pos, folded FROM " + s + ".docs");
+    if (!walk.ok()) return isam::sqlite_status(walk.rc(), db, "search index");
+    while ((rc = walk.step()) == SQLITE_ROW) {
+        const std::int64_t pos = walk.int64(0);
+        if (pos >= 0 && pos <= last && candidate[static_cast<std::size_t>(pos)] &&
+            holds_every(walk.text(1), words))
+            ++n;
+    }
+    return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db, "search index");
 }
 
 }  // namespace
@@ -180,36 +237,26 @@ std::int64_t TextSearch::count() {
     std::int64_t n = -1;
     const Status read = file_.search_read([&](sqlite3* db, const std::string& schema) {
         const std::string s = isam::sql_ident(schema);
-        const std::string joined =
-            s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid WHERE fts MATCH ?1";
+        // Few records hold the rarest word: the others are checked in their text; so are the
+        // short words among long ones many records hold.
+        if (few_) return count_checked(db, schema, fts_rarest_, checked_, n);
+        if (!long_.empty() && !short_.empty())
+            return count_checked(db, schema, fts_all_, short_, n);
         std::string sql;
-        const std::vector<std::string>* words = &checked_;
-        const std::string* fts = &fts_rarest_;
         if (folded_.empty()) {
             // Every record: the index keeps their number.
             sql = "SELECT records FROM " + s + ".keymeta";
-            words = &short_;  // none
-        } else if (few_) {
-            // Few records hold the rarest word: check the others in their text.
-            sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", checked_.size(), 2);
         } else if (long_.empty()) {
             sql = "SELECT count(*) FROM " + s + ".docs d WHERE 1" +
                   holds_all("d.folded", short_.size(), 2);
-            words = &short_;
-        } else if (short_.empty()) {
+        } else {
             // Many hold each long word: the trigram index answers for all of them at once.
             sql = "SELECT count(*) FROM " + s + ".fts WHERE fts MATCH ?1";
-            fts = &fts_all_;
-            words = &short_;  // none
-        } else {
-            sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", short_.size(), 2);
-            fts = &fts_all_;
-            words = &short_;
         }
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        if (few_ || !long_.empty()) st.bind_text(1, *fts);
-        bind_words(st, *words, 2);
+        if (!long_.empty()) st.bind_text(1, fts_all_);
+        bind_words(st, short_, 2);
         return one_number(st, db, n);
     });
     if (!read.ok()) return -1;
