@@ -47,9 +47,11 @@ bool holds_every(std::string_view text, const std::vector<std::string>& words) {
 
 // Counts the records the trigram query `fts` finds whose text holds every word of `words`
 // (found as instr finds them: the texts are UTF-8). The rows are kept in result order and found
-// by position through docs_pos, two searches each; when the candidates are more than one record
-// in kWalkShare, one pass over the rows in their own order, the text read only for a candidate,
-// costs less (at 10^6 records a pass is about 40 ms, a search of a candidate about 2 us).
+// by position through docs_pos, two searches each (about 2.3 us a candidate at 10^6 records);
+// when the candidates are more than one record in kWalkShare, one pass over the rows in their
+// own order, the text read only for a candidate, costs less (about 80 ns a record). The pass
+// marks the candidates' positions in a bitmap, of at most some bytes a record: a position far
+// past the number of records (a damaged index) has the candidates found one by one instead.
 Status count_checked(sqlite3* db, const std::string& schema, const std::string& fts,
                      const std::vector<std::string>& words, std::int64_t& n) {
     constexpr std::int64_t kWalkShare = 32;
@@ -66,7 +68,10 @@ Status count_checked(sqlite3* db, const std::string& schema, const std::string& 
     while ((rc = found.step()) == SQLITE_ROW) candidates.push_back(found.int64(0));
     if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db, "search index");
     n = 0;
-    if (static_cast<std::int64_t>(candidates.size()) * kWalkShare <= total) {
+    std::int64_t last = 0;
+    for (std::int64_t pos : candidates) last = std::max(last, pos);
+    if (static_cast<std::int64_t>(candidates.size()) * kWalkShare <= total ||
+        last > 64 * total + (1 << 20)) {
         Stmt row(db, "SELECT folded FROM " + s + ".docs WHERE pos = ?1");
         if (!row.ok()) return isam::sqlite_status(row.rc(), db, "search index");
         for (std::int64_t pos : candidates) {
@@ -79,8 +84,6 @@ Status count_checked(sqlite3* db, const std::string& schema, const std::string& 
         }
         return {};
     }
-    std::int64_t last = 0;
-    for (std::int64_t pos : candidates) last = std::max(last, pos);
     std::vector<bool> candidate(static_cast<std::size_t>(last) + 1);
     for (std::int64_t pos : candidates) candidate[static_cast<std::size_t>(pos)] = true;
     Stmt walk(db, "SELECT pos, folded FROM " + s + ".docs");
