@@ -282,25 +282,46 @@ std::vector<SearchPlace> TextSearch::page(const SearchPlace* from, int n, bool f
         const char* cmp = forward ? ">" : "<";
         const char* order = forward ? "ORDER BY d.k, d.pos" : "ORDER BY d.k DESC, d.pos DESC";
         // ?1 limit, ?2 ?3 the place, ?4 the trigram query, words from ?5. Few records hold the
-        // rarest word: those, sorted. Otherwise the rows in result order, kept when they hold
-        // every word.
+        // rarest word: those, sorted by what docs_pos holds of them (their order bytes), then
+        // each in turn checked in its text, found by order bytes and position (one search),
+        // until the page is full. Otherwise the rows in result order, kept when they hold every
+        // word.
+        const bool check_each = few_ && !checked_.empty();
         std::string sql = "SELECT d.k, d.pos FROM ";
         sql += few_ ? s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid" +
                           " WHERE fts MATCH ?4"
                     : s + ".docs d WHERE 1";
         if (from != nullptr) sql += std::string(" AND (d.k, d.pos) ") + cmp + " (?2, ?3)";
-        sql += holds_all("d.folded", checked_.size(), 5);
-        sql += std::string(" ") + order + " LIMIT ?1";
+        if (!few_) sql += holds_all("d.folded", checked_.size(), 5);
+        sql += std::string(" ") + order;
+        if (!check_each) sql += " LIMIT ?1";
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        st.bind(1, n);
+        if (!check_each) st.bind(1, n);
         if (from != nullptr) st.bind_blob(2, from->key).bind(3, from->pos);
         if (few_) st.bind_text(4, fts_rarest_);
-        bind_words(st, checked_, 5);
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW)
+        if (!few_) bind_words(st, checked_, 5);
+        Stmt text;
+        if (check_each) {
+            text = Stmt(db, "SELECT folded FROM " + s + ".docs WHERE k = ?1 AND pos = ?2");
+            if (!text.ok()) return isam::sqlite_status(text.rc(), db, "search index");
+        }
+        int rc = SQLITE_DONE;
+        while (static_cast<int>(out.size()) < n && (rc = st.step()) == SQLITE_ROW) {
+            if (check_each) {
+                text.bind_blob(1, st.blob(0)).bind(2, st.int64(1));
+                const int trc = text.step();
+                const bool holds = trc == SQLITE_ROW && holds_every(text.text(0), checked_);
+                text.reset();
+                if (trc != SQLITE_ROW && trc != SQLITE_DONE) {
+                    out.clear();
+                    return isam::sqlite_status(trc, db, "search index");
+                }
+                if (!holds) continue;
+            }
             out.push_back({std::string(st.blob(0)), static_cast<std::int32_t>(st.int64(1))});
-        if (rc != SQLITE_DONE) {
+        }
+        if (static_cast<int>(out.size()) < n && rc != SQLITE_DONE) {
             out.clear();
             return isam::sqlite_status(rc, db, "search index");
         }
