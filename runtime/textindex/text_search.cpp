@@ -1,6 +1,8 @@
 // The search over the index: counting and paging in result order.
 #include "runtime/textindex/text_search.h"
 
+#include <algorithm>
+
 #include "runtime/storage/sqlite_db.h"
 #include "runtime/textindex/common_words.h"
 
@@ -35,6 +37,64 @@ Status one_number(Stmt& st, sqlite3* db, std::int64_t& out) {
     if (rc != SQLITE_ROW) return isam::sqlite_status(rc, db, "search index");
     out = st.int64(0);
     return {};
+}
+
+bool holds_every(std::string_view text, const std::vector<std::string>& words) {
+    for (const std::string& w : words)
+        if (text.find(w) == std::string_view::npos) return false;
+    return true;
+}
+
+// Counts the records the trigram query `fts` finds whose text holds every word of `words`
+// (found as instr finds them: the texts are UTF-8). The rows are kept in result order and found
+// by position through docs_pos, two searches each (about 2.3 us a candidate at 10^6 records);
+// when the candidates are more than one record in kWalkShare, one pass over the rows in their
+// own order, the text read only for a candidate, costs less (about 80 ns a record). The pass
+// marks the candidates' positions in a bitmap, of at most some bytes a record: a position far
+// past the number of records (a damaged index) has the candidates found one by one instead.
+Status count_checked(sqlite3* db, const std::string& schema, const std::string& fts,
+                     const std::vector<std::string>& words, std::int64_t& n) {
+    constexpr std::int64_t kWalkShare = 32;
+    const std::string s = isam::sql_ident(schema);
+    Stmt records(db, "SELECT records FROM " + s + ".keymeta");
+    Stmt found(db, "SELECT rowid FROM " + s + ".fts WHERE fts MATCH ?1");
+    if (!records.ok() || !found.ok())
+        return isam::sqlite_status(records.ok() ? found.rc() : records.rc(), db, "search index");
+    std::int64_t total = 0;
+    if (Status r = one_number(records, db, total); !r.ok()) return r;
+    found.bind_text(1, fts);
+    std::vector<std::int64_t> candidates;
+    int rc;
+    while ((rc = found.step()) == SQLITE_ROW) candidates.push_back(found.int64(0));
+    if (rc != SQLITE_DONE) return isam::sqlite_status(rc, db, "search index");
+    n = 0;
+    std::int64_t last = 0;
+    for (std::int64_t pos : candidates) last = std::max(last, pos);
+    if (static_cast<std::int64_t>(candidates.size()) * kWalkShare <= total ||
+        last > 64 * total + (1 << 20)) {
+        Stmt row(db, "SELECT folded FROM " + s + ".docs WHERE pos = ?1");
+        if (!row.ok()) return isam::sqlite_status(row.rc(), db, "search index");
+        for (std::int64_t pos : candidates) {
+            row.bind(1, pos);
+            rc = row.step();
+            if (rc == SQLITE_ROW && holds_every(row.text(0), words)) ++n;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                return isam::sqlite_status(rc, db, "search index");
+            row.reset();
+        }
+        return {};
+    }
+    std::vector<bool> candidate(static_cast<std::size_t>(last) + 1);
+    for (std::int64_t pos : candidates) candidate[static_cast<std::size_t>(pos)] = true;
+    Stmt walk(db, "SELECT pos, folded FROM " + s + ".docs");
+    if (!walk.ok()) return isam::sqlite_status(walk.rc(), db, "search index");
+    while ((rc = walk.step()) == SQLITE_ROW) {
+        const std::int64_t pos = walk.int64(0);
+        if (pos >= 0 && pos <= last && candidate[static_cast<std::size_t>(pos)] &&
+            holds_every(walk.text(1), words))
+            ++n;
+    }
+    return rc == SQLITE_DONE ? Status{} : isam::sqlite_status(rc, db, "search index");
 }
 
 }  // namespace
@@ -180,36 +240,26 @@ std::int64_t TextSearch::count() {
     std::int64_t n = -1;
     const Status read = file_.search_read([&](sqlite3* db, const std::string& schema) {
         const std::string s = isam::sql_ident(schema);
-        const std::string joined =
-            s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid WHERE fts MATCH ?1";
+        // Few records hold the rarest word: the others are checked in their text; so are the
+        // short words among long ones many records hold.
+        if (few_) return count_checked(db, schema, fts_rarest_, checked_, n);
+        if (!long_.empty() && !short_.empty())
+            return count_checked(db, schema, fts_all_, short_, n);
         std::string sql;
-        const std::vector<std::string>* words = &checked_;
-        const std::string* fts = &fts_rarest_;
         if (folded_.empty()) {
             // Every record: the index keeps their number.
             sql = "SELECT records FROM " + s + ".keymeta";
-            words = &short_;  // none
-        } else if (few_) {
-            // Few records hold the rarest word: check the others in their text.
-            sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", checked_.size(), 2);
         } else if (long_.empty()) {
             sql = "SELECT count(*) FROM " + s + ".docs d WHERE 1" +
                   holds_all("d.folded", short_.size(), 2);
-            words = &short_;
-        } else if (short_.empty()) {
+        } else {
             // Many hold each long word: the trigram index answers for all of them at once.
             sql = "SELECT count(*) FROM " + s + ".fts WHERE fts MATCH ?1";
-            fts = &fts_all_;
-            words = &short_;  // none
-        } else {
-            sql = "SELECT count(*) FROM " + joined + holds_all("d.folded", short_.size(), 2);
-            fts = &fts_all_;
-            words = &short_;
         }
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        if (few_ || !long_.empty()) st.bind_text(1, *fts);
-        bind_words(st, *words, 2);
+        if (!long_.empty()) st.bind_text(1, fts_all_);
+        bind_words(st, short_, 2);
         return one_number(st, db, n);
     });
     if (!read.ok()) return -1;
@@ -232,25 +282,46 @@ std::vector<SearchPlace> TextSearch::page(const SearchPlace* from, int n, bool f
         const char* cmp = forward ? ">" : "<";
         const char* order = forward ? "ORDER BY d.k, d.pos" : "ORDER BY d.k DESC, d.pos DESC";
         // ?1 limit, ?2 ?3 the place, ?4 the trigram query, words from ?5. Few records hold the
-        // rarest word: those, sorted. Otherwise the rows in result order, kept when they hold
-        // every word.
+        // rarest word: those, sorted by what docs_pos holds of them (their order bytes), then
+        // each in turn checked in its text, found by order bytes and position (one search),
+        // until the page is full. Otherwise the rows in result order, kept when they hold every
+        // word.
+        const bool check_each = few_ && !checked_.empty();
         std::string sql = "SELECT d.k, d.pos FROM ";
         sql += few_ ? s + ".fts CROSS JOIN " + s + ".docs d ON d.pos = fts.rowid" +
                           " WHERE fts MATCH ?4"
                     : s + ".docs d WHERE 1";
         if (from != nullptr) sql += std::string(" AND (d.k, d.pos) ") + cmp + " (?2, ?3)";
-        sql += holds_all("d.folded", checked_.size(), 5);
-        sql += std::string(" ") + order + " LIMIT ?1";
+        if (!few_) sql += holds_all("d.folded", checked_.size(), 5);
+        sql += std::string(" ") + order;
+        if (!check_each) sql += " LIMIT ?1";
         Stmt st(db, sql);
         if (!st.ok()) return isam::sqlite_status(st.rc(), db, "search index");
-        st.bind(1, n);
+        if (!check_each) st.bind(1, n);
         if (from != nullptr) st.bind_blob(2, from->key).bind(3, from->pos);
         if (few_) st.bind_text(4, fts_rarest_);
-        bind_words(st, checked_, 5);
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW)
+        if (!few_) bind_words(st, checked_, 5);
+        Stmt text;
+        if (check_each) {
+            text = Stmt(db, "SELECT folded FROM " + s + ".docs WHERE k = ?1 AND pos = ?2");
+            if (!text.ok()) return isam::sqlite_status(text.rc(), db, "search index");
+        }
+        int rc = SQLITE_DONE;
+        while (static_cast<int>(out.size()) < n && (rc = st.step()) == SQLITE_ROW) {
+            if (check_each) {
+                text.bind_blob(1, st.blob(0)).bind(2, st.int64(1));
+                const int trc = text.step();
+                const bool holds = trc == SQLITE_ROW && holds_every(text.text(0), checked_);
+                text.reset();
+                if (trc != SQLITE_ROW && trc != SQLITE_DONE) {
+                    out.clear();
+                    return isam::sqlite_status(trc, db, "search index");
+                }
+                if (!holds) continue;
+            }
             out.push_back({std::string(st.blob(0)), static_cast<std::int32_t>(st.int64(1))});
-        if (rc != SQLITE_DONE) {
+        }
+        if (static_cast<int>(out.size()) < n && rc != SQLITE_DONE) {
             out.clear();
             return isam::sqlite_status(rc, db, "search index");
         }

@@ -166,6 +166,31 @@ TEST_F(TextSearchTest, WordsThatLookLikeQuerySyntaxAreText) {
     }
 }
 
+// Counts are exact with positions left empty by deletes, whether the candidates are walked in
+// result order (many) or found one by one (few).
+TEST(TextSearch, CountsRightAfterDeletes) {
+    rt::TempDir dir;
+    const std::vector<Rec> recs = guide();
+    make_file(dir.path(), recs);
+    Open f(dir.path());
+    std::vector<std::int32_t> gone;
+    for (std::int32_t pos = 2; pos <= static_cast<std::int32_t>(recs.size()); pos += 47) {
+        f.file.get(pos);
+        f.file.remove();
+        ASSERT_EQ(f.file.error_number(), 0) << f.file.error_detail();
+        gone.push_back(pos);
+    }
+    rt::TextSearch search(f.file);
+    for (const char* text : {"ABC 12", "xyz 1", "abc N00", "b 0"}) {
+        const std::vector<std::string> words = rt::split_words(text);
+        std::int64_t want = 0;
+        for (const rt::SearchPlace& p : expected(recs, words))
+            want += std::find(gone.begin(), gone.end(), p.pos) == gone.end();
+        search.set_words(words);
+        EXPECT_EQ(search.count(), want) << text;
+    }
+}
+
 TEST(TextSearch, FollowsWritesAndReportsAFileNotOpen) {
     rt::TempDir dir;
     make_file(dir.path(), {rec("ALFA", "GA"), rec("BETA", "GB")});
