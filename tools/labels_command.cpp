@@ -190,10 +190,9 @@ int labels_command(std::span<const std::string> args) {
     int selections = 0;
     for (const char* name : {"zone", "club", "find", "calls"}) selections += opts->has(name);
     if (selections > 1) return usage_error(cmd, "give one of --zone, --club, --find and --calls");
-    std::string bytes;
+    std::string bytes, error;
     if (opts->has("zone")) {
-        if (!rt::try_cp850_from_utf8(opts->get("zone"), bytes) || bytes.size() > 1)
-            return usage_error(cmd, "--zone takes one character");
+        if (!zone_option(*opts, bytes, error)) return usage_error(cmd, error);
         sel.zone = bytes.empty() ? std::string(" ") : bytes;
     }
     if (opts->has("club")) {
@@ -226,7 +225,7 @@ int labels_command(std::span<const std::string> args) {
         else if (o != "route")
             return usage_error(cmd, "--order takes route or call");
     }
-    std::string error;
+    error.clear();
     const auto sheet = labels::sheet_named(opts->get("sheet", "l7159"), error);
     if (!sheet) return usage_error(cmd, error);
     int start = 1;

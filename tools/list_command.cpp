@@ -134,9 +134,8 @@ std::string read_request(std::string_view kind, const Options& opts, Request& r)
         if (opts.has("zone") && opts.has("club")) return "give --zone or --club, not both";
     }
     if (opts.has("zone")) {
-        std::string zone;
-        if (!rt::try_cp850_from_utf8(opts.get("zone"), zone) || zone.size() > 1)
-            return "--zone takes one character";
+        std::string zone, error;
+        if (!zone_option(opts, zone, error)) return error;
         r.query.zone = zone.empty() ? ' ' : zone[0];
     }
     if (opts.has("club")) {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "product/version.h"
+#include "runtime/core/cp850.h"
 #include "runtime/core/visible.h"
 
 namespace tools {
@@ -88,6 +89,12 @@ std::optional<Options> command_options(std::string_view command, std::span<const
         return std::nullopt;
     }
     return opts;
+}
+
+bool zone_option(const Options& opts, std::string& zone, std::string& error) {
+    if (rt::try_cp850_from_utf8(opts.get("zone"), zone) && zone.size() <= 1) return true;
+    error = "--zone takes one character";
+    return false;
 }
 
 }  // namespace tools

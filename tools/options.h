@@ -42,6 +42,10 @@ std::optional<Options> command_options(std::string_view command, std::span<const
                                        std::span<const OptionSpec> descs, std::string_view help,
                                        int& exit_code);
 
+// The value of --zone in the guide's code page: its one byte, or "" for the blank zone. False
+// (with `error` the reason) when it is more than one character or holds one the guide cannot.
+bool zone_option(const Options& opts, std::string& zone, std::string& error);
+
 // Writes a usage error for `command` to stderr and returns kExitUsage.
 int usage_error(std::string_view command, std::string_view reason);
 

@@ -46,9 +46,8 @@ int print_command(std::span<const std::string> args) {
     int exit_code = kExitOk;
     const auto opts = command_options(cmd, args, kSpecs, kHelp, exit_code);
     if (!opts) return exit_code;
-    std::string zone;
-    if (opts->has("zone") && (!rt::try_cp850_from_utf8(opts->get("zone"), zone) || zone.size() > 1))
-        return usage_error(cmd, "--zone takes one character");
+    std::string zone, error;
+    if (opts->has("zone") && !zone_option(*opts, zone, error)) return usage_error(cmd, error);
 
     print_formats::FormatOptions format;
     if (opts->has("format")) {
