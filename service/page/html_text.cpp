@@ -1,37 +1,12 @@
 #include "service/page/html_text.h"
 
+#include "runtime/core/cp850.h"
+
 namespace service_page {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the UTF-8 sequence at the start of `s`, 0 when it is none (overlong forms,
-// surrogates and code points beyond U+10FFFF included).
-std::size_t utf8_length(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    std::size_t n;
-    unsigned long cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, cp = c & 0x07;
-    else
-        return 0;
-    if (s.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b(i) & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
 
 }  // namespace
 
@@ -40,7 +15,8 @@ std::string html_escaped(std::string_view text) {
     out.reserve(text.size());
     while (!text.empty()) {
         const unsigned char c = static_cast<unsigned char>(text.front());
-        const std::size_t n = utf8_length(text);
+        char32_t cp = 0;
+        const std::size_t n = rt::decode_utf8(text, 0, cp);
         if (n == 0) {
             out += kReplacement;
             text.remove_prefix(1);
@@ -63,9 +39,8 @@ std::string html_escaped(std::string_view text) {
                 out += "&#39;";
                 break;
             default:
-                if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F ||
-                    (c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0))  // C1 controls
-                    out += kReplacement;
+                if ((cp < 0x20 && cp != '\t' && cp != '\n') || (cp >= 0x7F && cp < 0xA0))
+                    out += kReplacement;  // C0 controls but tab and line feed, DEL, C1 controls
                 else
                     out += text.substr(0, n);
         }
