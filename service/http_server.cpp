@@ -17,6 +17,7 @@
 
 #include "service/access_log.h"
 #include "service/guide_reader.h"
+#include "service/mhd_library.h"
 
 namespace service {
 namespace {
@@ -38,7 +39,8 @@ struct Exchange {
 };
 
 std::string client_address(MHD_Connection* c) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo* info =
+        mhd().MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr) return {};
     char host[NI_MAXHOST];
     const socklen_t len =
@@ -77,22 +79,23 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const 
     x->method = method ? method : "";
     x->version = version ? version : "";
     x->client = client_address(connection);
-    const char* authorization =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+    const char* authorization = mhd().MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                                  MHD_HTTP_HEADER_AUTHORIZATION);
     Response r = server->callbook().answer(x->method, x->target, x->client,
                                            authorization ? authorization : "");
     x->status = r.status;
     x->bytes = r.body.size();
     MHD_Response* response =
-        MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
+        mhd().MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, r.type.c_str());
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    mhd().MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, r.type.c_str());
+    mhd().MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     if (!r.authenticate.empty())
-        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, r.authenticate.c_str());
+        mhd().MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE,
+                                      r.authenticate.c_str());
     const MHD_Result queued =
-        MHD_queue_response(connection, static_cast<unsigned>(r.status), response);
-    MHD_destroy_response(response);
+        mhd().MHD_queue_response(connection, static_cast<unsigned>(r.status), response);
+    mhd().MHD_destroy_response(response);
     return queued;
 }
 
@@ -172,14 +175,14 @@ void HttpServer::work(std::size_t n, std::stop_token stop) {
     // The requests this thread answers one after another share one read transaction of the
     // guide: ended whenever nothing is left to answer, and at least every kHoldReadsAtMost.
     GuideReader::hold_between_requests(true);
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_EPOLL_FD);
+    const MHD_DaemonInfo* info = mhd().MHD_get_daemon_info(d, MHD_DAEMON_INFO_EPOLL_FD);
     pollfd events{info ? info->epoll_fd : -1, POLLIN, 0};
     auto held_since = std::chrono::steady_clock::now();
     bool quiesced = false;
     while (!stop.stop_requested()) {
         if (quiesce_.load() && !quiesced) {
             // The listening socket, shared by the workers, is closed by stop() once all let go.
-            MHD_quiesce_daemon(d);
+            mhd().MHD_quiesce_daemon(d);
             quiesced = true;
             ++quiesced_;
         }
@@ -187,7 +190,7 @@ void HttpServer::work(std::size_t n, std::stop_token stop) {
             GuideReader::end_reads();
             MHD_UNSIGNED_LONG_LONG ms = 0;
             int wait = kLongestWaitMs;
-            if (MHD_get_timeout(d, &ms) == MHD_YES)
+            if (mhd().MHD_get_timeout(d, &ms) == MHD_YES)
                 wait = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(ms, kLongestWaitMs));
             ::poll(&events, 1, wait);
             held_since = std::chrono::steady_clock::now();
@@ -195,7 +198,7 @@ void HttpServer::work(std::size_t n, std::stop_token stop) {
             GuideReader::end_reads();
             held_since = std::chrono::steady_clock::now();
         }
-        MHD_run(d);
+        mhd().MHD_run(d);
     }
     GuideReader::hold_between_requests(false);
 }
@@ -226,14 +229,14 @@ bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::str
         const unsigned connections =
             std::max(1U, limits.connections / threads + (i < limits.connections % threads));
         MHD_Daemon* d =
-            i == 0 ? MHD_start_daemon(
+            i == 0 ? mhd().MHD_start_daemon(
                          flags, static_cast<std::uint16_t>(where.port), nullptr, nullptr,
                          &on_request, this, MHD_OPTION_EXTERNAL_LOGGER, &on_library_error, this,
                          MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
                          MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_TIMEOUT,
                          limits.idle_seconds, MHD_OPTION_URI_LOG_CALLBACK, &on_uri, this,
                          MHD_OPTION_NOTIFY_COMPLETED, &on_completed, this, MHD_OPTION_END)
-                   : MHD_start_daemon(
+                   : mhd().MHD_start_daemon(
                          flags, 0, nullptr, nullptr, &on_request, this, MHD_OPTION_EXTERNAL_LOGGER,
                          &on_library_error, this, MHD_OPTION_LISTEN_SOCKET, listener_,
                          MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_TIMEOUT,
@@ -248,7 +251,7 @@ bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::str
         }
         daemons_.push_back(d);
         if (i == 0) {
-            const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_LISTEN_FD);
+            const MHD_DaemonInfo* info = mhd().MHD_get_daemon_info(d, MHD_DAEMON_INFO_LISTEN_FD);
             listener_ = info ? info->listen_fd : -1;
         }
     }
@@ -270,7 +273,8 @@ bool HttpServer::start(const Listen& where, const ServerLimits& limits, std::str
 
 int HttpServer::port() const {
     const MHD_DaemonInfo* info =
-        daemons_.empty() ? nullptr : MHD_get_daemon_info(daemons_[0], MHD_DAEMON_INFO_BIND_PORT);
+        daemons_.empty() ? nullptr
+                         : mhd().MHD_get_daemon_info(daemons_[0], MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : 0;
 }
 
@@ -299,9 +303,9 @@ void HttpServer::stop_daemons() {
     // that it is closed once.
     for (std::size_t i = daemons_.size(); i-- > 0;) {
         if (i > 0 || listener_ < 0) {
-            MHD_quiesce_daemon(daemons_[i]);
+            mhd().MHD_quiesce_daemon(daemons_[i]);
         }
-        MHD_stop_daemon(daemons_[i]);
+        mhd().MHD_stop_daemon(daemons_[i]);
     }
     daemons_.clear();
     listener_ = -1;

@@ -7,26 +7,29 @@
 #include <stdexcept>
 #include <string>
 
+#include "print/formats/pdf_libraries.h"
+
 namespace print_formats {
 
 cairo_font_face_t* font_face(const char* family, bool bold) {
     const std::string name = std::string(family) + (bold ? ":bold" : "");
-    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPattern* want = pdf_lib().FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (want == nullptr) throw std::runtime_error("cannot ask for the font");
-    FcConfigSubstitute(nullptr, want, FcMatchPattern);
-    FcDefaultSubstitute(want);
+    pdf_lib().FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    pdf_lib().FcDefaultSubstitute(want);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, want, &result);
-    FcPatternDestroy(want);
+    FcPattern* match = pdf_lib().FcFontMatch(nullptr, want, &result);
+    pdf_lib().FcPatternDestroy(want);
     FcChar8* found = nullptr;
-    if (match == nullptr || FcPatternGetString(match, FC_FAMILY, 0, &found) != FcResultMatch ||
+    if (match == nullptr ||
+        pdf_lib().FcPatternGetString(match, FC_FAMILY, 0, &found) != FcResultMatch ||
         std::strcmp(reinterpret_cast<const char*>(found), family) != 0) {
-        if (match) FcPatternDestroy(match);
+        if (match) pdf_lib().FcPatternDestroy(match);
         throw std::runtime_error(std::string("the font ") + family +
                                  " is not installed (Debian package fonts-dejavu-core)");
     }
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
+    cairo_font_face_t* face = pdf_lib().cairo_ft_font_face_create_for_pattern(match);
+    pdf_lib().FcPatternDestroy(match);
     return face;
 }
 

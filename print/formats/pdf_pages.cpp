@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "print/formats/pdf_font.h"
+#include "print/formats/pdf_libraries.h"
 #include "runtime/core/cp850.h"
 
 namespace print_formats {
@@ -66,9 +67,9 @@ struct PdfPages::Impl {
     std::string text;
 
     ~Impl() {
-        if (cr) cairo_destroy(cr);
-        if (surface) cairo_surface_destroy(surface);
-        if (face) cairo_font_face_destroy(face);
+        if (cr) pdf_lib().cairo_destroy(cr);
+        if (surface) pdf_lib().cairo_surface_destroy(surface);
+        if (face) pdf_lib().cairo_font_face_destroy(face);
     }
 };
 
@@ -78,49 +79,49 @@ PdfPages::PdfPages(Paper paper, Output out) : impl_(std::make_unique<Impl>()) {
     m.face = font_face(kFontFamily);
 
     const PaperSize size = paper_size(paper);
-    m.surface =
-        cairo_pdf_surface_create_for_stream(write_to_output, &m.out, size.width, size.height);
-    m.cr = cairo_create(m.surface);
-    if (cairo_status(m.cr) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(cairo_status_to_string(cairo_status(m.cr)));
-    cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "guiaradio");
+    m.surface = pdf_lib().cairo_pdf_surface_create_for_stream(write_to_output, &m.out, size.width,
+                                                              size.height);
+    m.cr = pdf_lib().cairo_create(m.surface);
+    if (pdf_lib().cairo_status(m.cr) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(pdf_lib().cairo_status_to_string(pdf_lib().cairo_status(m.cr)));
+    pdf_lib().cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "guiaradio");
 
     // Unhinted metrics, so that every advance is the font's own and columns stay exact.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(m.cr, options);
-    cairo_font_options_destroy(options);
-    cairo_set_font_face(m.cr, m.face);
+    cairo_font_options_t* options = pdf_lib().cairo_font_options_create();
+    pdf_lib().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pdf_lib().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pdf_lib().cairo_set_font_options(m.cr, options);
+    pdf_lib().cairo_font_options_destroy(options);
+    pdf_lib().cairo_set_font_face(m.cr, m.face);
 
     // The type size that makes kPageColumns columns fill the width between the margins.
-    cairo_set_font_size(m.cr, 10.0);
+    pdf_lib().cairo_set_font_size(m.cr, 10.0);
     cairo_text_extents_t em{};
-    cairo_text_extents(m.cr, "M", &em);
-    if (cairo_status(m.cr) != CAIRO_STATUS_SUCCESS || em.x_advance <= 0)
+    pdf_lib().cairo_text_extents(m.cr, "M", &em);
+    if (pdf_lib().cairo_status(m.cr) != CAIRO_STATUS_SUCCESS || em.x_advance <= 0)
         throw std::runtime_error(std::string("cannot use the font ") + kFontFamily);
     m.column = (size.width - 2 * kMargin) / kPageColumns;
-    cairo_set_font_size(m.cr, 10.0 * m.column / em.x_advance);
+    pdf_lib().cairo_set_font_size(m.cr, 10.0 * m.column / em.x_advance);
     m.line = (size.height - 2 * kMargin) / kPageLines;
     m.left = kMargin;
     cairo_font_extents_t fe{};
-    cairo_font_extents(m.cr, &fe);
+    pdf_lib().cairo_font_extents(m.cr, &fe);
     m.top = kMargin + (m.line + fe.ascent - fe.descent) / 2;  // the first line's baseline
-    cairo_set_source_rgb(m.cr, 0, 0, 0);
+    pdf_lib().cairo_set_source_rgb(m.cr, 0, 0, 0);
 
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(m.cr);
+    cairo_scaled_font_t* scaled = pdf_lib().cairo_get_scaled_font(m.cr);
     for (int b = 0x20; b < 256; ++b) {
         if (b == 0x7F) continue;
         std::string& u = m.utf8[static_cast<std::size_t>(b)];
         rt::append_utf8(u, rt::cp850_to_unicode(static_cast<unsigned char>(b)));
         cairo_glyph_t* g = nullptr;
         int n = 0;
-        if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, u.data(), static_cast<int>(u.size()), &g,
-                                             &n, nullptr, nullptr,
-                                             nullptr) == CAIRO_STATUS_SUCCESS &&
+        if (pdf_lib().cairo_scaled_font_text_to_glyphs(scaled, 0, 0, u.data(),
+                                                       static_cast<int>(u.size()), &g, &n, nullptr,
+                                                       nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
             n == 1)
             m.glyph[static_cast<std::size_t>(b)] = g[0].index;
-        cairo_glyph_free(g);
+        pdf_lib().cairo_glyph_free(g);
     }
 }
 
@@ -142,20 +143,20 @@ bool PdfPages::page(const Page& lines) {
             m.clusters.push_back(cairo_text_cluster_t{static_cast<int>(m.utf8[b].size()), 1});
             m.text += m.utf8[b];
         }
-        cairo_show_text_glyphs(m.cr, m.text.data(), static_cast<int>(m.text.size()),
-                               m.glyphs.data(), static_cast<int>(m.glyphs.size()),
-                               m.clusters.data(), static_cast<int>(m.clusters.size()),
-                               cairo_text_cluster_flags_t{});
+        pdf_lib().cairo_show_text_glyphs(m.cr, m.text.data(), static_cast<int>(m.text.size()),
+                                         m.glyphs.data(), static_cast<int>(m.glyphs.size()),
+                                         m.clusters.data(), static_cast<int>(m.clusters.size()),
+                                         cairo_text_cluster_flags_t{});
     }
-    cairo_show_page(m.cr);
-    return cairo_status(m.cr) == CAIRO_STATUS_SUCCESS;
+    pdf_lib().cairo_show_page(m.cr);
+    return pdf_lib().cairo_status(m.cr) == CAIRO_STATUS_SUCCESS;
 }
 
 std::string PdfPages::finish() {
     Impl& m = *impl_;
-    cairo_surface_finish(m.surface);
-    const cairo_status_t s = cairo_surface_status(m.surface);
-    return s == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(s);
+    pdf_lib().cairo_surface_finish(m.surface);
+    const cairo_status_t s = pdf_lib().cairo_surface_status(m.surface);
+    return s == CAIRO_STATUS_SUCCESS ? std::string() : pdf_lib().cairo_status_to_string(s);
 }
 
 }  // namespace print_formats

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "print/formats/pdf_font.h"
+#include "print/formats/pdf_libraries.h"
 #include "print/labels/font_subset.h"
 #include "runtime/core/cp850.h"
 
@@ -26,26 +27,26 @@ constexpr const char* kEllipsis = "…";
 
 // Unhinted metrics, so that every advance is the font's own and widths grow with the size.
 void unhinted(cairo_t* cr) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    cairo_font_options_t* options = print_formats::pdf_lib().cairo_font_options_create();
+    print_formats::pdf_lib().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    print_formats::pdf_lib().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    print_formats::pdf_lib().cairo_set_font_options(cr, options);
+    print_formats::pdf_lib().cairo_font_options_destroy(options);
 }
 
 // The font program of `scaled` and its metrics, as a PDF gives them: in thousandths of the type
 // size, cut towards zero.
 void font_facts(cairo_scaled_font_t* scaled, GlyphTable& t) {
-    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    FT_Face face = print_formats::pdf_lib().cairo_ft_scaled_font_lock_face(scaled);
     if (face == nullptr) throw std::runtime_error("the font cannot be read");
     FT_ULong length = 0;
-    FT_Error error = FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length);
+    FT_Error error = print_formats::pdf_lib().FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length);
     if (error == 0) {
         t.program.resize(length);
-        error =
-            FT_Load_Sfnt_Table(face, 0, 0, reinterpret_cast<FT_Byte*>(t.program.data()), &length);
+        error = print_formats::pdf_lib().FT_Load_Sfnt_Table(
+            face, 0, 0, reinterpret_cast<FT_Byte*>(t.program.data()), &length);
     }
-    const char* name = FT_Get_Postscript_Name(face);
+    const char* name = print_formats::pdf_lib().FT_Get_Postscript_Name(face);
     t.name = name != nullptr ? name : "DejaVuSans";
     const double per = 1000.0 / face->units_per_EM;
     auto scaled_value = [&](FT_Short v) { return static_cast<int>(v * per); };
@@ -55,7 +56,7 @@ void font_facts(cairo_scaled_font_t* scaled, GlyphTable& t) {
              static_cast<int>(static_cast<double>(face->bbox.yMin) * per),
              static_cast<int>(static_cast<double>(face->bbox.xMax) * per),
              static_cast<int>(static_cast<double>(face->bbox.yMax) * per)};
-    cairo_ft_scaled_font_unlock_face(scaled);
+    print_formats::pdf_lib().cairo_ft_scaled_font_unlock_face(scaled);
     if (error != 0 || face->units_per_EM == 0)
         throw std::runtime_error("the font " + t.name + " is no TrueType font");
 }
@@ -63,25 +64,26 @@ void font_facts(cairo_scaled_font_t* scaled, GlyphTable& t) {
 // The glyph and advance of every character a label can hold, measured once, and the font.
 GlyphTable glyph_table(cairo_font_face_t* face) {
     constexpr double kSize = 1000;  // measured large, for exact advances
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface =
+        print_formats::pdf_lib().cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = print_formats::pdf_lib().cairo_create(surface);
     unhinted(cr);
-    cairo_set_font_face(cr, face);
-    cairo_set_font_size(cr, kSize);
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    print_formats::pdf_lib().cairo_set_font_face(cr, face);
+    print_formats::pdf_lib().cairo_set_font_size(cr, kSize);
+    cairo_scaled_font_t* scaled = print_formats::pdf_lib().cairo_get_scaled_font(cr);
     auto glyph = [&](const std::string& utf8) {
         GlyphTable::Glyph g{0, 0};
         cairo_glyph_t* gs = nullptr;
         int n = 0;
-        if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(),
-                                             static_cast<int>(utf8.size()), &gs, &n, nullptr,
-                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        if (print_formats::pdf_lib().cairo_scaled_font_text_to_glyphs(
+                scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &gs, &n, nullptr, nullptr,
+                nullptr) == CAIRO_STATUS_SUCCESS &&
             n == 1) {
             cairo_text_extents_t e{};
-            cairo_scaled_font_glyph_extents(scaled, gs, 1, &e);
+            print_formats::pdf_lib().cairo_scaled_font_glyph_extents(scaled, gs, 1, &e);
             g = {gs[0].index, e.x_advance / kSize};
         }
-        cairo_glyph_free(gs);
+        print_formats::pdf_lib().cairo_glyph_free(gs);
         return g;
     };
     GlyphTable t;
@@ -92,11 +94,12 @@ GlyphTable glyph_table(cairo_font_face_t* face) {
         t.by_code[static_cast<std::size_t>(b)] = glyph(u);
     }
     t.by_code[GlyphTable::kEllipsis] = glyph(kEllipsis);
-    const cairo_status_t status = cairo_status(cr);
+    const cairo_status_t status = print_formats::pdf_lib().cairo_status(cr);
     if (status == CAIRO_STATUS_SUCCESS) font_facts(scaled, t);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
+    print_formats::pdf_lib().cairo_destroy(cr);
+    print_formats::pdf_lib().cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(print_formats::pdf_lib().cairo_status_to_string(status));
     return t;
 }
 
@@ -153,8 +156,8 @@ LabelFitter::LabelFitter(const Sheet& sheet) {
 }
 
 LabelFitter::~LabelFitter() {
-    if (bold_) cairo_font_face_destroy(bold_);
-    if (regular_) cairo_font_face_destroy(regular_);
+    if (bold_) print_formats::pdf_lib().cairo_font_face_destroy(bold_);
+    if (regular_) print_formats::pdf_lib().cairo_font_face_destroy(regular_);
 }
 
 double LabelFitter::slot_top(std::size_t i) const {
