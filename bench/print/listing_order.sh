@@ -4,10 +4,12 @@
 # in key order, each into the same target: a file, then /dev/null. The runs alternate, REPS of
 # each (default 5); each row gives the medians of wall time and peak resident memory (GNU time)
 # and the ratio shell / tool (above 1: the listing is the faster). With BEFORE set to another
-# build's guiaradio-data, that build's listing runs in the same rounds, beside them.
+# build's guiaradio-data, that build's listing runs in the same rounds, beside them. LISTINGS
+# names the listings measured: "full zone" by default, "zone" for the zone listing alone.
 #
 #   bench/print/listing_order.sh /tmp/g/d6 [ZONE]           # ZONE: 3 by default
 #   BEFORE=/tmp/before/guiaradio-data REPS=3 bench/print/listing_order.sh /tmp/g/d7
+#   LISTINGS=zone REPS=7 bench/print/listing_order.sh /tmp/g/d6 3
 #
 # Outputs go to $TMPDIR (default /tmp), removed at the end; the guide is only read.
 set -eu
@@ -50,7 +52,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 
 echo "| listing | target | guiaradio-data | sqlite3 shell | ratio shell / tool |${before:+ before this change | ratio before / tool |}"
 echo "|---|---|---|---|---|${before:+---|---|}"
-for what in full zone; do
+for what in ${LISTINGS:-full zone}; do
     for out in file /dev/null; do
         target=$out
         [ "$out" = file ] && target=$work/out

@@ -2,7 +2,8 @@
 # Reads back the Debian packages scripts/package.sh made: name, version, the library packages the
 # programs depend on, the files the package holds (manual pages compressed, the copyright file and
 # the changelog), and programs stripped and hardened (PIE, RELRO, BIND_NOW, stack protector,
-# fortified calls) whose debug symbols are in the -dbgsym package, and the callbook service's unit.
+# fortified calls) whose debug symbols are in the -dbgsym package, the callbook service's unit,
+# and guiaradio-data without the libraries it opens when first needed.
 # Usage: package_test.sh OUT_DIR VERSION
 set -eu
 out=$1 version=$2
@@ -20,7 +21,8 @@ dbg=$out/guiaradio-dbgsym_${version}_${arch}.deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version field"
 [ "$(dpkg-deb -f "$deb" Section)" = hamradio ] || fail "Section field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6 libsqlite3-0 libstdc++6 libcairo2 fonts-dejavu-core; do
+for lib in libc6 libncursesw6 libsqlite3-0 libstdc++6 libcairo2 libfontconfig1 libfreetype6 \
+           libmicrohttpd12 fonts-dejavu-core; do
   printf '%s\n' "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
@@ -58,6 +60,11 @@ zcat "$doc/changelog.gz" | head -n 1 | grep -q "^guiaradio ($version) " ||
 zcat "$tmp/deb/usr/share/man/man1/guiaradio.1.gz" | grep -q "^\.TH .* \"guiaradio $version\"" ||
   fail "guiaradio.1.gz does not show version $version"
 
+# guiaradio-data opens the PDF and HTTP libraries when a command first needs them: a listing's
+# start does not map them (nor the libraries they bring).
+if readelf -dW "$tmp/deb/usr/bin/guiaradio-data" | grep -Eq 'NEEDED.*(cairo|fontconfig|freetype|microhttpd)'; then
+  fail "guiaradio-data is linked with the PDF or HTTP libraries"
+fi
 for program in guiaradio guiaradio-data; do
   bin=$tmp/deb/usr/bin/$program
   readelf -hW "$bin" | grep -q 'Type: *DYN' || fail "$program is not position independent"
