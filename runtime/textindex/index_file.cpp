@@ -211,15 +211,11 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     Db db;
     int rc = db.open(path.string(), false, true);
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, name);
-    // Not in use until renamed into place: no journal; synced once complete. The trigram table
-    // gathers 4 MiB of entries before it writes them out as a segment, instead of 1 MiB: fewer
-    // segments to merge (at 10^6 records the build 6% shorter, the file no larger, its memory
-    // 6 MB more); the setting is removed again at the end, so writes gather as before.
+    // Not in use until renamed into place: no journal; synced once complete.
     rc = db.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
                  kCommonSchema +
                  "BEGIN;"
-                 "INSERT INTO fts(fts, rank) VALUES('automerge', 0);"
-                 "INSERT INTO fts(fts, rank) VALUES('hashsize', 4194304);");
+                 "INSERT INTO fts(fts, rank) VALUES('automerge', 0);");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
     Db stage;
     rc = stage.open_private();
@@ -259,10 +255,7 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     // The trigram index is left unmerged (some twenty segments at 10^6 records): merging them
     // into one would add a third to the build for about half a millisecond less per query.
     // Writes merge as they go again afterwards.
-    rc = db.exec(
-        "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
-        "DELETE FROM fts_config WHERE k = 'hashsize';"
-        "COMMIT;");
+    rc = db.exec("INSERT INTO fts(fts, rank) VALUES('automerge', 4); COMMIT;");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
     db.close();
     // The rows go into `docs` through SQLite's sorter and a copy of the sorted table, which fills
