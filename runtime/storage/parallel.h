@@ -1,5 +1,5 @@
-// Running independent pieces of whole-file work side by side (the key builds, check's passes,
-// the counts of the search index's common words).
+// Running independent pieces of whole-file work side by side (the key builds beside the search
+// index, check's passes).
 #pragma once
 
 #include <cstddef>

@@ -195,9 +195,12 @@ int Db::open(const std::string& path, bool read_only, bool create) {
 
 int Db::open_private() {
     close();
-    // The empty name: a file in the temporary folder that no other connection can open.
+    // The empty name: a file in the temporary folder that no other connection can open. Files
+    // it attaches are named by `file:` URIs, as everywhere.
     int rc = sqlite3_open_v2(
-        "", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        "", &db_,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+        nullptr);
     if (rc != SQLITE_OK) {
         close();
         return rc;

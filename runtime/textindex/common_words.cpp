@@ -3,56 +3,47 @@
 
 #include <algorithm>
 
-#include "runtime/storage/parallel.h"
 #include "runtime/storage/sqlite_db.h"
 #include "runtime/textindex/text_search.h"
 
 namespace rt::isam {
 
 void CommonWords::note(const std::string& text) {
-    if (texts_ >= kSampled) return;
+    if (counter_) {
+        counter_->add(text);
+        return;
+    }
     ++texts_;
     for (std::string_view word : word_views(text))
         if (utf8_characters(word) >= 3) ++held_[std::string(word)];
+    sampled_.push_back(text);
+    if (texts_ == kSampled) choose();
 }
 
-Status CommonWords::write(const std::filesystem::path& path, sqlite3* db) const {
-    const std::string file = path.filename().string();
+void CommonWords::choose() {
     std::vector<std::pair<std::int64_t, std::string>> chosen;
     for (const auto& [word, texts] : held_)
         if (texts * 100 >= texts_) chosen.emplace_back(-texts, word);
     std::sort(chosen.begin(), chosen.end());
     if (chosen.size() > kMaxWords) chosen.resize(kMaxWords);
-    // The trigram table's count is the search's own: the records whose text holds the word.
-    std::vector<std::int64_t> counts(chosen.size(), -1);
-    std::vector<int> failures(chosen.size(), SQLITE_OK);
-    run_in_parallel(chosen.size(), [&](std::size_t i) {
-        Db reader;
-        int rc = reader.open(path.string(), true);
-        Stmt hits(reader.get(), "SELECT count(*) FROM fts WHERE fts MATCH ?1");
-        if (rc == SQLITE_OK && !hits.ok()) rc = hits.rc();
-        if (rc == SQLITE_OK) {
-            hits.bind_text(1, sql_ident(chosen[i].second));
-            rc = hits.step();
-            if (rc == SQLITE_ROW) counts[i] = hits.int64(0), rc = SQLITE_OK;
-        }
-        failures[i] = rc;
-    });
-    for (int rc : failures)
-        if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, file);
-    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlite_status(rc, db, file);
+    for (auto& [texts, word] : chosen) words_.push_back(std::move(word));
+    counter_.emplace(words_);
+    for (const std::string& text : sampled_) counter_->add(text);
+    held_ = {};
+    sampled_ = {};
+}
+
+Status CommonWords::write(sqlite3* db, const std::string& file) {
+    if (!counter_) choose();
     Stmt ins(db, "INSERT INTO common VALUES(?1, ?2)");
     if (!ins.ok()) return sqlite_status(ins.rc(), db, file);
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-        ins.bind_text(1, chosen[i].second).bind(2, counts[i]);
-        rc = ins.step();
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        ins.bind_text(1, words_[i]).bind(2, counter_->counts()[i]);
+        const int rc = ins.step();
         ins.reset();
         if (rc != SQLITE_DONE) return sqlite_status(rc, db, file);
     }
-    ins = Stmt();
-    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? Status{} : sqlite_status(rc, db, file);
+    return {};
 }
 
 std::string common_update_sql(const std::string& schema) {

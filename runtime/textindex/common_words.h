@@ -12,12 +12,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "runtime/storage/status.h"
+#include "runtime/textindex/word_counter.h"
 
 namespace rt::isam {
 
@@ -25,21 +26,28 @@ namespace rt::isam {
 constexpr const char* kCommonSchema =
     "CREATE TABLE common(word TEXT PRIMARY KEY, records INTEGER NOT NULL) WITHOUT ROWID;";
 
-// Chooses the words while an index is built and writes them with their numbers.
+// Chooses the words while an index is built, counts the records holding each as their texts go
+// by, and writes them with their numbers.
 class CommonWords {
   public:
     static constexpr std::int64_t kSampled = 20000;  // texts the words are chosen from
     static constexpr std::size_t kMaxWords = 100;
 
-    // Notes the words of the next folded text (after the first kSampled, nothing).
+    // Notes the next folded text: its words while the first kSampled are read (keeping them, to
+    // be counted once the words are chosen), then which of the chosen words it holds.
     void note(const std::string& text);
-    // Writes the chosen words into `common` of the index at `path`, open on `db` (schema main,
-    // every other table complete and committed), each with the number of rows the trigram table
-    // finds for it, counted on up to four threads, each through a read-only connection of its own.
-    Status write(const std::filesystem::path& path, sqlite3* db) const;
+    // Writes the chosen words into `common` of the index open on `db` (schema main, inside the
+    // caller's transaction), each with the number of noted texts holding it inside one of their
+    // words: the rows the trigram table finds for it, which check compares.
+    Status write(sqlite3* db, const std::string& file);
 
   private:
+    void choose();
+
     std::unordered_map<std::string, std::int64_t> held_;
+    std::vector<std::string> sampled_;
+    std::vector<std::string> words_;
+    std::optional<WordCounter> counter_;  // once the words are chosen
     std::int64_t texts_ = 0;
 };
 

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 #include "runtime/core/text.h"
+#include "runtime/storage/commit_vfs.h"
 #include "runtime/storage/file_sync.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/record_columns.h"
 #include "runtime/textindex/common_words.h"
+#include "runtime/textindex/row_batches.h"
 #include "runtime/textindex/text_search.h"
 
 namespace rt::isam {
@@ -49,13 +52,17 @@ constexpr const char* kSchema =
     " tokenize='trigram case_sensitive 1', detail=full, columnsize=0);"
     "CREATE VIRTUAL TABLE vocab USING fts5vocab(fts, row);";
 
-// What the build stages in the temporary database: the rows in position order as they are read,
-// then sorted into result order, from where they are copied into `docs` page by page.
+// What the build stages in a temporary database of its own: the rows in position order as they
+// are read, then sorted into result order, from where they are copied into `docs` page by page.
 constexpr const char* kStaging =
-    "PRAGMA temp_store=FILE; PRAGMA temp.journal_mode=OFF;"
-    "CREATE TEMP TABLE read_rows(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, folded TEXT NOT NULL);"
-    "CREATE TEMP TABLE sorted_rows(pos INTEGER NOT NULL, k BLOB NOT NULL, folded TEXT NOT NULL,"
+    "PRAGMA journal_mode=OFF;"
+    "CREATE TABLE read_rows(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, folded TEXT NOT NULL);"
+    "CREATE TABLE sorted_rows(pos INTEGER NOT NULL, k BLOB NOT NULL, folded TEXT NOT NULL,"
     " PRIMARY KEY(k, pos)) WITHOUT ROWID;";
+
+// Rows handed to the thread making the trigram entries at a time, and batches queued at most.
+constexpr std::size_t kBatchRows = 2000;
+constexpr std::size_t kQueuedBatches = 16;
 
 // The format of the file, named in its definition from the second on (the first had no row
 // count, no blanks after the texts and no vocabulary; the second kept its rows in position order
@@ -134,6 +141,68 @@ KeyFileState inspect_search_file(sqlite3* db, const std::string& schema, const F
         meta, detail, former_definitions(layout));
 }
 
+namespace {
+
+// Makes the trigram entries of the rows handed over, in position order as FTS5 wants its rows,
+// inside the transaction open on `db`; gives up the queue on a failure.
+Status make_trigrams(sqlite3* db, RowBatches& rows, const std::string& name) {
+    Stmt ins(db, "INSERT INTO fts(rowid, folded) VALUES(?1, ?2)");
+    if (!ins.ok()) {
+        rows.abandon();
+        return sqlite_status(ins.rc(), db, name);
+    }
+    RowBatches::Batch batch;
+    while (rows.pop(batch)) {
+        for (const IndexedRow& row : batch) {
+            ins.bind(1, row.pos).bind_text(2, row.text);
+            const int rc = ins.step();
+            ins.reset();
+            if (rc != SQLITE_DONE) {
+                rows.abandon();
+                return sqlite_status(rc, db, name);
+            }
+        }
+    }
+    return {};
+}
+
+// Reads every record of the data file open on `data_db` in position order into `read_rows` of
+// `stage` and hands each row's text, as the trigram table indexes it, to `rows`; notes the texts
+// in `common`; `records` counts them.
+Status read_records(sqlite3* data_db, const FileLayout& layout, sqlite3* stage, RowBatches& rows,
+                    CommonWords& common, std::int64_t& records, const std::string& name) {
+    const FileLayout part = index_fields(layout);
+    Stmt sel(data_db, select_index_fields(part));
+    if (!sel.ok()) return sqlite_status(sel.rc(), data_db, "data file");
+    Stmt ins(stage, "INSERT INTO read_rows VALUES(?1, ?2, ?3)");
+    if (!ins.ok()) return sqlite_status(ins.rc(), stage, name);
+    std::vector<unsigned char> record(layout.record_size, ' ');
+    RowBatches::Batch batch;
+    int rc;
+    for (records = 0; (rc = sel.step()) == SQLITE_ROW; ++records) {
+        load_fields(sel, part, record.data(), 1);
+        std::string text = folded_text(layout, record.data());
+        common.note(text);
+        ins.bind(1, sel.int64(0))
+            .bind_blob(2, order_bytes(layout, record.data()))
+            .bind_text(3, text);
+        const int irc = ins.step();
+        ins.reset();
+        if (irc != SQLITE_DONE) return sqlite_status(irc, stage, name);
+        text += "  ";
+        batch.push_back({sel.int64(0), std::move(text)});
+        if (batch.size() == kBatchRows) {
+            if (!rows.push(std::move(batch))) return {};  // the trigram side failed
+            batch = {};
+        }
+    }
+    if (rc != SQLITE_DONE) return sqlite_status(rc, data_db, "data file");
+    if (!batch.empty()) rows.push(std::move(batch));
+    return {};
+}
+
+}  // namespace
+
 Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
                          const FileLayout& layout, const DataMeta& meta) {
     const std::string name = path.filename().string();
@@ -144,59 +213,69 @@ Status write_search_file(const std::filesystem::path& path, sqlite3* data_db,
     if (rc != SQLITE_OK) return sqlite_status(rc, nullptr, name);
     // Not in use until renamed into place: no journal; synced once complete.
     rc = db.exec(std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kSchema +
-                 kCommonSchema + kStaging +
+                 kCommonSchema +
                  "BEGIN;"
                  "INSERT INTO fts(fts, rank) VALUES('automerge', 0);");
     if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
-    const FileLayout part = index_fields(layout);
-    Stmt sel(data_db, select_index_fields(part));
-    if (!sel.ok()) return sqlite_status(sel.rc(), data_db, "data file");
-    Stmt ins(db.get(), "INSERT INTO temp.read_rows VALUES(?1, ?2, ?3)");
-    if (!ins.ok()) return sqlite_status(ins.rc(), db.get(), name);
-    std::vector<unsigned char> record(layout.record_size, ' ');
-    std::int64_t records = 0;
+    Db stage;
+    rc = stage.open_private();
+    if (rc == SQLITE_OK) rc = stage.exec(std::string(kStaging) + "BEGIN;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, stage.get(), name);
+    // The trigram entries, the longest part of the build, are made on a thread of their own from
+    // the rows as they are read (one statement a row there, a little dearer than one statement
+    // over the staged rows, but nothing else waits for them). Meanwhile this thread stages the
+    // rows, counts the common words and then sorts the rows into result order.
+    RowBatches rows(kQueuedBatches);
+    Status trigrams;
+    std::thread trigram_thread([&] { trigrams = make_trigrams(db.get(), rows, name); });
     CommonWords common;
-    for (; (rc = sel.step()) == SQLITE_ROW; ++records) {
-        load_fields(sel, part, record.data(), 1);
-        const std::string text = folded_text(layout, record.data());
-        common.note(text);
-        ins.bind(1, sel.int64(0))
-            .bind_blob(2, order_bytes(layout, record.data()))
-            .bind_text(3, text);
-        int irc = ins.step();
-        ins.reset();
-        if (irc != SQLITE_DONE) return sqlite_status(irc, db.get(), name);
+    std::int64_t records = 0;
+    Status read = read_records(data_db, layout, stage.get(), rows, common, records, name);
+    if (read.ok() && !rows.abandoned()) {
+        rows.end();
+        rc = stage.exec(
+            "INSERT INTO sorted_rows SELECT pos, k, folded FROM read_rows ORDER BY k, pos;"
+            "DROP TABLE read_rows;"
+            "COMMIT;");
+        if (rc != SQLITE_OK) read = sqlite_status(rc, stage.get(), name);
     }
-    if (rc != SQLITE_DONE) return sqlite_status(rc, data_db, "data file");
+    if (!read.ok()) rows.abandon();
+    trigram_thread.join();
+    if (!trigrams.ok()) return trigrams;
+    if (!read.ok()) return read;
     Stmt m(db.get(), "INSERT INTO keymeta VALUES(?1, ?2, ?3, ?4)");
     m.bind_text(1, search_definition(layout))
         .bind(2, meta.data_id)
         .bind(3, meta.counter)
         .bind(4, records);
     rc = m.step();
-    if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
-    // The trigram entries are made from the staged rows in one statement, in position order as
-    // the trigram table wants its rows (row by row inside the loop above the build took about 7%
-    // longer at 10^6 records). The rows go into `docs` through SQLite's sorter and a copy of the
-    // sorted table, which fills its pages in order, full; inserted in result order directly they
-    // would be left a tenth emptier. The trigram index is left unmerged (some twenty segments at
-    // 10^6 records): merging them into one would add a third to the build for about half a
-    // millisecond less per query. Writes merge as they go again afterwards.
-    rc = db.exec(
-        "INSERT INTO fts(rowid, folded) SELECT pos, folded || '  ' FROM temp.read_rows;"
-        "INSERT INTO temp.sorted_rows SELECT pos, k, folded FROM temp.read_rows ORDER BY k, pos;"
-        "DROP TABLE temp.read_rows;"
-        "INSERT INTO main.docs SELECT * FROM temp.sorted_rows;"
-        "DROP TABLE temp.sorted_rows;"
-        "CREATE UNIQUE INDEX docs_pos ON docs(pos);"
-        "INSERT INTO fts(fts, rank) VALUES('automerge', 4);"
-        "COMMIT;");
-    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
-    if (Status c = common.write(path, db.get()); !c.ok()) return c;
-    sel = Stmt();
-    ins = Stmt();
     m = Stmt();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, db.get(), name);
+    if (Status c = common.write(db.get(), name); !c.ok()) return c;
+    // The trigram index is left unmerged (some twenty segments at 10^6 records): merging them
+    // into one would add a third to the build for about half a millisecond less per query.
+    // Writes merge as they go again afterwards.
+    rc = db.exec("INSERT INTO fts(fts, rank) VALUES('automerge', 4); COMMIT;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, db.get(), name);
     db.close();
+    // The rows go into `docs` through SQLite's sorter and a copy of the sorted table, which fills
+    // its pages in order, full; inserted in result order directly they would be left a tenth
+    // emptier. The copy runs on the staging connection, the index attached.
+    Stmt attach(stage.get(), "ATTACH ?1 AS idx");
+    if (!attach.ok()) return sqlite_status(attach.rc(), stage.get(), name);
+    attach.bind_text(1, file_uri(path.string(), "rw") + "&vfs=" + commit_vfs());
+    rc = attach.step();
+    attach = Stmt();
+    if (rc != SQLITE_DONE) return sqlite_status(rc, stage.get(), name);
+    rc = stage.exec(
+        "PRAGMA idx.journal_mode=OFF; PRAGMA idx.synchronous=OFF;"
+        "BEGIN;"
+        "INSERT INTO idx.docs SELECT * FROM main.sorted_rows;"
+        "CREATE UNIQUE INDEX idx.docs_pos ON docs(pos);"
+        "COMMIT;"
+        "DETACH idx;");
+    if (rc != SQLITE_OK) return sqlite_status(rc, stage.get(), name);
+    stage.close();
     return sync_path(path);
 }
 

@@ -162,6 +162,31 @@ TEST(SearchIndex, CountsTheWordsManyHoldThroughEveryWrite) {
     })) << (c.problems.empty() ? "no problem" : c.problems[0]);
 }
 
+// The build counts a common word in every text holding it, inside another word too, as the
+// trigram table finds it; a text holding its letters only across a blank does not count.
+TEST(SearchIndex, CountsACommonWordInsideOtherWordsWhenBuilt) {
+    rt::TempDir dir;
+    std::vector<Rec> recs;
+    char name[8];
+    for (int i = 0; i < 200; ++i) {
+        if (i < 100) {
+            std::snprintf(name, sizeof name, "N%05d", i);
+            recs.push_back(rec(name, "ABC"));
+        } else if (i < 150) {
+            std::snprintf(name, sizeof name, "%03dABC", i);
+            recs.push_back(rec(name, "CAB"));
+        } else {
+            std::snprintf(name, sizeof name, "AB%04d", i);
+            recs.push_back(rec(name, "C"));
+        }
+    }
+    make_file(dir.path(), recs);
+    EXPECT_EQ(rows(dir.path(), "SELECT word, records FROM common ORDER BY word"),
+              (std::vector<std::string>{"ABC|150", "CAB|50"}));
+    EXPECT_EQ(matching(dir.path(), "ABC").size(), 150u);
+    expect_consistent(dir.path());
+}
+
 // The index keeps the number of its rows through every write; check compares it with the rows.
 TEST(SearchIndex, ItsRecordCountIsKeptAndChecked) {
     rt::TempDir dir;
