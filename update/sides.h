@@ -1,6 +1,7 @@
 // The two sides of a merge, each giving its operators in call-sign order (the order of the key
-// GRA:KEY_SENAL, case and blanks as that key compares them): a guide's folder, read through its
-// key file, or a list, sorted aside in bounded memory.
+// GRA:KEY_SENAL, case and blanks as that key compares them): a guide's folder, read in that
+// order by rt::KeyOrderReader, or a list, sorted by SQLite's sorter as it is read; each in
+// bounded memory.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "runtime/bulk/key_order.h"
+#include "runtime/bulk/pulled_sort.h"
 #include "runtime/storage/layout.h"
 #include "runtime/storage/status.h"
 
@@ -59,13 +61,14 @@ class ListSide final : public Side {
   public:
     using DuplicateReport =
         std::function<void(std::int64_t line, std::int64_t first_line, const std::string& record)>;
-    ListSide(std::vector<bool> carried, DuplicateReport on_duplicate);
-    rt::Status add(const std::string& key, std::int64_t line, const std::string& record);
+    // `rows` makes the list's rows (call sign key bytes, line, record image), read by sort().
+    ListSide(std::vector<bool> carried, DuplicateReport on_duplicate, rt::PulledSort::Source rows);
+    // Reads every row and sorts them; `rows` is not called after it.
     rt::Status sort() { return sorted_.sort(); }
     int next(Entry& e, rt::Status& status) override;
 
   private:
-    rt::ScratchSort sorted_;
+    rt::PulledSort sorted_;
     DuplicateReport on_duplicate_;
     Entry held_;
     bool holding_ = false;
