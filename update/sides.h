@@ -41,8 +41,9 @@ class Side {
 // The guide of a folder: every field carried.
 class GuideSide final : public Side {
   public:
-    // Opens the guide of `layout` in `dir` through its call-sign key; the records without a call
-    // sign (which that key leaves out) are set aside first, so that they are not lost.
+    // Opens the guide of `layout` in `dir` in the order of its call-sign key (a sort it needs
+    // goes on meanwhile); the records without a call sign (which that key leaves out) are set
+    // aside first, so that they are not lost.
     rt::Status open(const rt::FileLayout& layout, const std::filesystem::path& dir, int key);
     int next(Entry& e, rt::Status& status) override;
     int next_without_key(Entry& e, rt::Status& status) override;
