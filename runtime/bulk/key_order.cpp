@@ -3,6 +3,8 @@
 // order, each in bounded memory.
 #include "runtime/bulk/key_order.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <numeric>
 #include <system_error>
@@ -32,11 +34,21 @@ struct KeyOrderReader::Impl {
     // The sort's first step, which reads and sorts every record, run on a thread of its own
     // from open() on; the first next() waits for it and gives the record it found.
     std::thread sorting;
+    isam::SortedScan* sort = nullptr;
+    std::atomic<bool> sorted{false};
     std::vector<unsigned char> first;
     int first_got = -2;  // -2: none held
     Status first_status;
     ~Impl() {
-        if (sorting.joinable()) sorting.join();
+        if (!sorting.joinable()) return;
+        // Let go of before its first record (the caller failed elsewhere): the sort is ended
+        // rather than waited for. An interrupt before the sort's statement runs does nothing,
+        // so it is given until the sort has ended.
+        while (!sorted.load()) {
+            sort->interrupt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sorting.join();
     }
 };
 
@@ -77,12 +89,15 @@ Status KeyOrderReader::open(const FileLayout& layout, const std::filesystem::pat
                                                           std::move(fields), std::string());
         return {};
     }
-    impl_->scan = std::make_unique<isam::SortedScan>(impl_->db.get(), layout, key,
-                                                     std::move(fields), std::string(), 0);
+    auto sort = std::make_unique<isam::SortedScan>(impl_->db.get(), layout, key, std::move(fields),
+                                                   std::string(), 0);
+    impl_->sort = sort.get();
+    impl_->scan = std::move(sort);
     impl_->first.assign(layout.record_size, ' ');
     const auto first_step = [m = impl_.get()] {
         std::int32_t pos = 0;
         m->first_got = m->scan->next(m->first.data(), pos, m->first_status);
+        m->sorted.store(true);
     };
     try {
         impl_->sorting = std::thread(first_step);

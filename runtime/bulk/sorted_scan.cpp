@@ -62,4 +62,8 @@ int SortedScan::next(unsigned char* record, std::int32_t& pos, Status& status) {
     return -1;
 }
 
+void SortedScan::interrupt() {
+    if (sorter_) sqlite3_interrupt(sorter_.get());
+}
+
 }  // namespace rt::isam

@@ -61,6 +61,9 @@ class SortedScan final : public RecordScan {
     SortedScan& operator=(const SortedScan&) = delete;
 
     int next(unsigned char* record, std::int32_t& pos, Status& status) override;
+    // Makes a next() running on another thread end soon, with a failure (safe from any thread
+    // while the scan lives; no effect on a next() that starts afterwards).
+    void interrupt();
 
   private:
     const FileLayout& layout_;
