@@ -33,35 +33,42 @@ ReadList read_list(std::string_view cmd, const std::string& csv, SourceOptions& 
         report(cmd, "'" + csv + "' has no column for SENAL: operators are matched by call sign");
         return out;
     }
+    std::string record(layout.record_size, ' ');
+    long line = 0;
+    // The rows go straight to the side's sort, which reads them all in its first step.
+    const auto rows = [&](std::string& key, std::int64_t& number, std::string& bytes, rt::Status&) {
+        while (reader.next(record.data(), line)) {
+            key = rt::key_value(layout, GRA_KEY_SENAL, record.data());
+            if (key.empty()) {
+                if (++blank <= kShownProblems)
+                    problems.line(csv + ':' + std::to_string(line) +
+                                  ": SENAL is blank: operators are matched by call sign");
+                else
+                    problems.count_more(1);
+                continue;
+            }
+            number = line;
+            bytes = record;
+            ++out.rows;
+            return 1;
+        }
+        return 0;
+    };
     auto side = std::make_unique<upd::ListSide>(
-        reader.carried(), [&problems, csv, &layout](std::int64_t line, std::int64_t first,
-                                                    const std::string& record) {
+        reader.carried(),
+        [&problems, csv, &layout](std::int64_t line, std::int64_t first,
+                                  const std::string& record) {
             problems.line(csv + ':' + std::to_string(line) + ": " +
                           duplicate_reason(layout, GRA_KEY_SENAL - 1, record.data(),
                                            static_cast<long>(first)));
-        });
-    std::string record(layout.record_size, ' ');
-    long line = 0;
-    rt::Status s;
-    while (s.ok() && reader.next(record.data(), line)) {
-        const std::string key = rt::key_value(layout, GRA_KEY_SENAL, record.data());
-        if (key.empty()) {
-            if (++blank <= kShownProblems)
-                problems.line(csv + ':' + std::to_string(line) +
-                              ": SENAL is blank: operators are matched by call sign");
-            else
-                problems.count_more(1);
-            continue;
-        }
-        s = side->add(key, line, record);
-        ++out.rows;
-    }
+        },
+        rows);
+    const rt::Status s = side->sort();
     for (const auto& [l, reason] : reader.errors())
         problems.line(csv + ':' + std::to_string(l) + ": " + reason);
     problems.count_more(reader.error_count() - reader.errors().size());
     report_cuts(reader, csv);
     if (in.bad()) problems.line(csv + ": read error");
-    if (s.ok()) s = side->sort();
     if (!s.ok()) {
         report(cmd, "cannot sort '" + csv + "': " + s.text + " (" + s.detail + ")");
         return out;

@@ -112,14 +112,17 @@ int update_command(std::span<const std::string> args) {
 
     ProblemLog problems(cmd);
     const std::string csv = opts->get("guide");
+    // The guide first: its side may sort itself while the list is read. A failure to open it is
+    // said after the list's problems, as it comes second.
+    upd::GuideSide guide;
+    const rt::Status opened = guide.open(gradio_layout(), dir, GRA_KEY_SENAL);
     ReadList list = read_list(cmd, csv, *source, problems);
     if (!list.side) {
         problems.finish();
         report(cmd, "nothing written");
         return kExitDataProblem;
     }
-    upd::GuideSide guide;
-    if (const rt::Status s = guide.open(gradio_layout(), dir, GRA_KEY_SENAL); !s.ok()) {
+    if (const rt::Status& s = opened; !s.ok()) {
         report(cmd, describe(gradio_layout(), s));
         report(cmd, "nothing written");
         return kExitDataProblem;

@@ -40,13 +40,10 @@ int GuideSide::next_without_key(Entry& e, rt::Status& status) {
     return unkeyed_.next(ignored, e.line, e.record, status);
 }
 
-ListSide::ListSide(std::vector<bool> carried, DuplicateReport on_duplicate)
-    : on_duplicate_(std::move(on_duplicate)) {
+ListSide::ListSide(std::vector<bool> carried, DuplicateReport on_duplicate,
+                   rt::PulledSort::Source rows)
+    : sorted_(std::move(rows)), on_duplicate_(std::move(on_duplicate)) {
     carried_ = std::move(carried);
-}
-
-rt::Status ListSide::add(const std::string& key, std::int64_t line, const std::string& record) {
-    return sorted_.add(key, line, record);
 }
 
 int ListSide::next(Entry& e, rt::Status& status) {

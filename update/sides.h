@@ -1,6 +1,7 @@
 // The two sides of a merge, each giving its operators in call-sign order (the order of the key
-// GRA:KEY_SENAL, case and blanks as that key compares them): a guide's folder, read through its
-// key file, or a list, sorted aside in bounded memory.
+// GRA:KEY_SENAL, case and blanks as that key compares them): a guide's folder, read in that
+// order by rt::KeyOrderReader, or a list, sorted by SQLite's sorter as it is read; each in
+// bounded memory.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "runtime/bulk/key_order.h"
+#include "runtime/bulk/pulled_sort.h"
 #include "runtime/storage/layout.h"
 #include "runtime/storage/status.h"
 
@@ -39,8 +41,9 @@ class Side {
 // The guide of a folder: every field carried.
 class GuideSide final : public Side {
   public:
-    // Opens the guide of `layout` in `dir` through its call-sign key; the records without a call
-    // sign (which that key leaves out) are set aside first, so that they are not lost.
+    // Opens the guide of `layout` in `dir` in the order of its call-sign key (a sort it needs
+    // goes on meanwhile); the records without a call sign (which that key leaves out) are set
+    // aside first, so that they are not lost.
     rt::Status open(const rt::FileLayout& layout, const std::filesystem::path& dir, int key);
     int next(Entry& e, rt::Status& status) override;
     int next_without_key(Entry& e, rt::Status& status) override;
@@ -59,13 +62,14 @@ class ListSide final : public Side {
   public:
     using DuplicateReport =
         std::function<void(std::int64_t line, std::int64_t first_line, const std::string& record)>;
-    ListSide(std::vector<bool> carried, DuplicateReport on_duplicate);
-    rt::Status add(const std::string& key, std::int64_t line, const std::string& record);
+    // `rows` makes the list's rows (call sign key bytes, line, record image), read by sort().
+    ListSide(std::vector<bool> carried, DuplicateReport on_duplicate, rt::PulledSort::Source rows);
+    // Reads every row and sorts them; `rows` is not called after it.
     rt::Status sort() { return sorted_.sort(); }
     int next(Entry& e, rt::Status& status) override;
 
   private:
-    rt::ScratchSort sorted_;
+    rt::PulledSort sorted_;
     DuplicateReport on_duplicate_;
     Entry held_;
     bool holding_ = false;

@@ -1,12 +1,20 @@
-// Key-order reading of a data file through its key file, and the caller's records sorted in a
-// private temporary database: the two sides of a merge in key order, each in bounded memory.
+// Key-order reading of a data file, through its key file or sorted on a thread of its own, and
+// the caller's records sorted in a private temporary database: the two sides of a merge in key
+// order, each in bounded memory.
 #include "runtime/bulk/key_order.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "runtime/bulk/data_reading.h"
 #include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/scan_choice.h"
+#include "runtime/bulk/sorted_scan.h"
 #include "runtime/fileset/file_set.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/member_file.h"
@@ -22,7 +30,26 @@ std::string key_value(const FileLayout& layout, int key, const void* record) {
 
 struct KeyOrderReader::Impl {
     isam::Db db;
-    std::unique_ptr<isam::OrderedScan> scan;
+    std::unique_ptr<isam::RecordScan> scan;
+    // The sort's first step, which reads and sorts every record, run on a thread of its own
+    // from open() on; the first next() waits for it and gives the record it found.
+    std::thread sorting;
+    isam::SortedScan* sort = nullptr;
+    std::atomic<bool> sorted{false};
+    std::vector<unsigned char> first;
+    int first_got = -2;  // -2: none held
+    Status first_status;
+    ~Impl() {
+        if (!sorting.joinable()) return;
+        // Let go of before its first record (the caller failed elsewhere): the sort is ended
+        // rather than waited for. An interrupt before the sort's statement runs does nothing,
+        // so it is given until the sort has ended.
+        while (!sorted.load()) {
+            sort->interrupt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sorting.join();
+    }
 };
 
 KeyOrderReader::KeyOrderReader() = default;
@@ -53,14 +80,45 @@ Status KeyOrderReader::open(const FileLayout& layout, const std::filesystem::pat
     entries_ = entries.int64(0);
     std::vector<int> fields(layout.fields.size());
     std::iota(fields.begin(), fields.end(), 0);
-    impl_->scan = std::make_unique<isam::OrderedScan>(impl_->db.get(), layout, "k.entries",
-                                                      std::move(fields), std::string());
+    // Where the records are stored in key order, the key file reads the data file in sequence;
+    // where they are not, it reads a page for nearly every record, and reading in file order and
+    // sorting is quicker, the more so as the sort runs while the caller does other work.
+    if (isam::quicker_scan(impl_->db.get(), layout, key, "k.entries", std::string(), 0) !=
+        isam::ScanWay::Sort) {
+        impl_->scan = std::make_unique<isam::OrderedScan>(impl_->db.get(), layout, "k.entries",
+                                                          std::move(fields), std::string());
+        return {};
+    }
+    auto sort = std::make_unique<isam::SortedScan>(impl_->db.get(), layout, key, std::move(fields),
+                                                   std::string(), 0);
+    impl_->sort = sort.get();
+    impl_->scan = std::move(sort);
+    impl_->first.assign(layout.record_size, ' ');
+    const auto first_step = [m = impl_.get()] {
+        std::int32_t pos = 0;
+        m->first_got = m->scan->next(m->first.data(), pos, m->first_status);
+        m->sorted.store(true);
+    };
+    try {
+        impl_->sorting = std::thread(first_step);
+    } catch (const std::system_error&) {
+        first_step();  // no thread to be had: the sort runs now
+    }
     return {};
 }
 
 int KeyOrderReader::next(void* record, Status& status) {
+    Impl& m = *impl_;
+    if (m.sorting.joinable()) m.sorting.join();
+    if (m.first_got != -2) {
+        const int got = m.first_got;
+        m.first_got = -2;
+        if (got == 1) std::memcpy(record, m.first.data(), m.first.size());
+        if (got == -1) status = m.first_status;
+        return got;
+    }
     std::int32_t pos = 0;
-    return impl_->scan->next(static_cast<unsigned char*>(record), pos, status);
+    return m.scan->next(static_cast<unsigned char*>(record), pos, status);
 }
 
 struct ScratchSort::Impl {

@@ -18,8 +18,11 @@ namespace rt {
 // with a-z upper-cased, compared byte by byte); empty when every component is blank.
 std::string key_value(const FileLayout& layout, int key, const void* record);
 
-// The records of one key of a data file in key order, through its key file (the ordered scan
-// of listings), read on demand. Records whose key is blank are not in the key and not given.
+// The records of one key of a data file in key order, read on demand. Records whose key is blank
+// are not in the key and not given. Where the records are stored in key order, through the key
+// file (the ordered scan of listings); where they are not, read in file order and sorted by
+// SQLite's sorter (the sorted scan of listings), that sort started by open() on a thread of its
+// own, so that it runs while the caller reads its other side; the first next() waits for it.
 class KeyOrderReader {
   public:
     KeyOrderReader();

@@ -8,20 +8,10 @@
 
 namespace rt::isam {
 
-namespace {
-
-// The memory of one sorted run: 4 MB kept the listing of 10^6 records as quick as 8 MB did, with
-// more of them sorted at once.
-constexpr int kRunKiB = 4096;
-
-// Helper threads of the sorter: three sorted the records of 10^6 in 0.7 times the time of none,
-// more saved little; none on a single core.
 int sort_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores <= 1 ? 0 : static_cast<int>(std::min(3u, cores - 1));
 }
-
-}  // namespace
 
 SortedScan::SortedScan(sqlite3* db, const FileLayout& layout, int key, std::vector<int> fields,
                        std::string from, std::size_t same)
@@ -36,7 +26,7 @@ SortedScan::SortedScan(sqlite3* db, const FileLayout& layout, int key, std::vect
     // The sorter takes the page cache size of the connection's main file as the memory of each
     // of its runs, and spills to files, never to memory. Its helper threads sort and merge runs
     // while the records are still being read.
-    rc = sorter_.exec("PRAGMA temp_store=FILE; PRAGMA cache_size=-" + std::to_string(kRunKiB) +
+    rc = sorter_.exec("PRAGMA temp_store=FILE; PRAGMA cache_size=-" + std::to_string(kSortRunKiB) +
                       "; PRAGMA threads=" + std::to_string(sort_threads()));
     if (rc != SQLITE_OK) {
         setup_ = sqlite_status(rc, sorter_.get(), "sort");
@@ -70,6 +60,10 @@ int SortedScan::next(unsigned char* record, std::int32_t& pos, Status& status) {
     // A failed read of the data file says so, rather than the sort's word for it.
     status = feed_.status().ok() ? sqlite_status(rc, sorter_.get(), "sort") : feed_.status();
     return -1;
+}
+
+void SortedScan::interrupt() {
+    if (sorter_) sqlite3_interrupt(sorter_.get());
 }
 
 }  // namespace rt::isam
