@@ -26,6 +26,13 @@ struct ParallelScan::Reader {
         }
         status = attach_key_file(db.get(), s.key_path_, "k", true);
         if (!status.ok()) return;
+        // A reader walks the key file's entries forward and comes back to few of its pages: a
+        // small cache there keeps the readers' memory the same whatever the range's length.
+        const int rc_cache = db.exec("PRAGMA k.cache_size=-" + std::to_string(kKeyCacheKib));
+        if (rc_cache != SQLITE_OK) {
+            status = sqlite_status(rc_cache, db.get());
+            return;
+        }
         const std::string end = s.past_.empty() ? "" : " AND k < ?3";
         bound =
             Stmt(db.get(), "SELECT k, pos FROM k." + s.table_ + " WHERE (k, pos) >= (?1, ?2)" +

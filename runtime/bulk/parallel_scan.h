@@ -45,6 +45,8 @@ class ParallelScan final : public RecordScan {
     // The smallest range worth it: below a few chunks, opening the readers' connections costs
     // more than reading side by side saves.
     static constexpr std::int64_t kFrom = 4 * kChunk;
+    // Each reader's page cache for the key file (its data file's is the default).
+    static constexpr int kKeyCacheKib = 256;
 
     // What OrderedScan takes (db: the connection whose files are read; `entries`: "schema.table"
     // of the key file attached there), without the larger page cache: each reader keeps the
