@@ -1,7 +1,8 @@
 // The ordered scan read by a few threads at once: the records and the order of the scan by one
 // connection, over ranges of every size around a chunk's and one key value held across chunks; a
 // record deleted meanwhile; a missing record or a damaged page reported where the scan by one
-// connection reports it; and the scan let go early holding nothing.
+// connection reports it; the scan let go early holding nothing; and the choice of it from four
+// chunks on.
 #include "runtime/bulk/parallel_scan.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/scan_choice.h"
 #include "runtime/fileset/file_set.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/sqlite_db.h"
@@ -290,6 +292,45 @@ TEST(ParallelScan, LetGoOfEarlyEndsItsReadersAndHoldsNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     // A writer that does not wait gets the data file's lock at once.
     EXPECT_NO_THROW(raw_sql(f.tmp.path() / "TEST.DAT", "BEGIN EXCLUSIVE; COMMIT"));
+}
+
+// A guide of 82,000 records in no key order, where the key file's scan keeps the data file's cache
+// for a range of less than a twentieth: a range of four chunks is read by the readers, one of a
+// record less by one connection; the listing's way to a range gives what the scan by one
+// connection gives.
+TEST(ParallelScan, IsChosenFromFourChunksOnAndGivesWhatTheKeyFileGives) {
+    constexpr int kRecords = 82000;
+    constexpr int kFour = static_cast<int>(ParallelScan::kFrom);
+    static_assert(kFour * 20 < kRecords);
+    std::vector<Rec> rs;
+    for (int j = 0; j < kRecords; ++j) {
+        const int i = static_cast<int>((static_cast<long>(j) * 7919) % kRecords);
+        const char* grp = i < kFour ? "AAA" : i < 2 * kFour - 1 ? "AAB" : "ZZZ";
+        rs.push_back(rec(name_of(i), grp, 0, i));
+    }
+    rt::TempDir tmp;
+    make_file(tmp.path(), rs);
+    {
+        rt::isam::Db db;
+        ASSERT_EQ(db.open((tmp.path() / "TEST.DAT").string(), true), SQLITE_OK);
+        const std::string key_file = rt::key_file_path(layout(), tmp.path(), KEY_GRP).string();
+        ASSERT_EQ(db.exec("ATTACH " + rt::isam::sql_quote(key_file) + " AS k"), SQLITE_OK);
+        EXPECT_EQ(rt::isam::quicker_scan(db.get(), layout(), KEY_GRP, "k.entries", "AAA", 3),
+                  rt::isam::ScanWay::KeyFileParallel);
+        EXPECT_EQ(rt::isam::quicker_scan(db.get(), layout(), KEY_GRP, "k.entries", "AAB", 3),
+                  rt::isam::ScanWay::KeyFile);
+    }
+    Open f(tmp.path());
+    std::vector<std::int32_t> by_one, chosen;
+    f.buf = rec("", "AAA");
+    f.file.scan_start(KEY_GRP, true, {0, 1});
+    while (f.file.scan_next() && f.buf.GRP.trimmed() == "AAA") by_one.push_back(f.file.position());
+    f.buf = rec("", "AAA");
+    f.file.range_scan_start(KEY_GRP, true, {0, 1}, 1);
+    while (f.file.scan_next()) chosen.push_back(f.file.position());
+    EXPECT_EQ(f.file.error_number(), rt::err::kRecordNotAvailable);
+    ASSERT_EQ(by_one.size(), static_cast<std::size_t>(kFour));
+    EXPECT_EQ(chosen, by_one);
 }
 
 }  // namespace
