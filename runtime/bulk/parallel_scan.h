@@ -36,9 +36,10 @@ namespace rt::isam {
 class ParallelScan final : public RecordScan {
   public:
     static constexpr int kChunk = 1024;
-    // Three readers, as the sorted scan's sorter has three helpers: at 10^6 a zone read by three
-    // connections took half the time of one, and with more the caller's own work (the listing's
-    // lines) is what it waits for. Twice as many chunks in the window as readers, so that each
+    // Three readers, as the sorted scan's sorter has three helpers: a zone of the demo guide
+    // then takes half the time of one connection at 10^6 and 0.4 of it at 10^7; each more
+    // reader saves less and takes another processor of a shared machine for the listing's
+    // length (docs/performance.md). Twice as many chunks in the window as readers, so that each
     // has one to read while the caller takes the others'.
     static constexpr int kWorkers = 3;
     static constexpr int kWindow = 2 * kWorkers;
