@@ -179,6 +179,7 @@ class GuideRun {
     // The record that was current before printing goes back into the buffer; when there was
     // none (or it cannot be read), the buffer gets back the bytes it held.
     void restore_record() {
+        GRADIO.scan_end();  // an interrupted listing's reading ahead ends here
         GRADIO.get(saved_position_);
         if (saved_position_ == 0 || GRADIO.error_number() != 0) GRA = saved_record_;
     }

@@ -1,10 +1,6 @@
 // The ordered scan: chunks of (entry, record fields) rows, each read to its end and reset.
 #include "runtime/bulk/ordered_scan.h"
 
-#include <cstring>
-
-#include "runtime/bulk/column_loading.h"
-
 namespace rt::isam {
 
 OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::string& entries,
@@ -14,7 +10,8 @@ OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::strin
       layout_(layout),
       fields_(std::move(fields)),
       last_k_(std::move(from)),
-      prefix_(last_k_.substr(0, same)) {
+      prefix_(last_k_.substr(0, same)),
+      rows_(layout_, fields_, kChunk) {
     // In key order nearly every record is on another page of the data file: a larger page
     // cache for the scan's length saves a fifth of its reads, in a bound that does not grow
     // with the guide. The file's own setting comes back when the scan ends; the key files'
@@ -26,20 +23,14 @@ OrderedScan::OrderedScan(sqlite3* db, const FileLayout& layout, const std::strin
     // entries of that value already read are passed over here. Only when a whole chunk is such
     // entries (a value held by more records than a chunk) does the next one start after
     // (key bytes, position), a test SQLite makes on every row.
-    std::string cols = "SELECT e.k, r.pos";
-    for (int f : fields_)
-        cols += ", r." + sql_ident(layout_.fields[static_cast<std::size_t>(f)].name);
-    const std::string from_entries =
-        cols + " FROM " + entries + " e LEFT JOIN main.records r ON r.pos = e.pos WHERE ";
+    const std::string from_entries = entry_join_sql(layout_, fields_, entries);
     const std::string order = " ORDER BY e.k, e.pos LIMIT ?3";
     at_value_ = Stmt(db_, from_entries + "e.k >= ?1" + order);
     after_entry_ = Stmt(db_, from_entries + "(e.k, e.pos) > (?1, ?2)" + order);
-    rows_.resize(static_cast<std::size_t>(kChunk) * layout_.record_size);
-    pos_.resize(kChunk);
 }
 
 bool OrderedScan::fill(Status& status, bool after_entry) {
-    count_ = head_ = 0;
+    rows_.clear();
     Stmt& st = after_entry ? after_entry_ : at_value_;
     if (!st.ok()) {
         status = sqlite_status(st.rc(), db_);
@@ -63,39 +54,36 @@ bool OrderedScan::fill(Status& status, bool after_entry) {
             passing = false;
         }
         if (pos == 0) {
-            st.reset();
-            status = make_status(err::kRebuildKeys, "key entry without its record");
-            return false;
+            failure_ = make_status(err::kRebuildKeys, "key entry without its record");
+            break;
         }
-        load_columns(layout_, fields_, st, 2, rows_.data() + count_ * layout_.record_size,
-                     scratch_);
-        pos_[count_++] = pos;
+        rows_.add(st, pos);
         if (rows == kChunk) last_k_.assign(st.blob(0));
     }
     st.reset();  // ends the statement's read transaction
-    if (!beyond && rc != SQLITE_DONE) {
-        status = sqlite_status(rc, db_);
-        return false;
+    // A failure comes after the rows read before it.
+    if (failure_.ok() && !beyond && rc != SQLITE_DONE) failure_ = sqlite_status(rc, db_);
+    if (!failure_.ok()) {
+        complete_ = true;
+        return true;
     }
     started_ = true;
     complete_ = beyond || rows < kChunk;
-    if (count_ > 0) last_pos_ = pos_[count_ - 1];
-    if (!complete_ && count_ == 0) return fill(status, true);
+    if (rows_.size() > 0) last_pos_ = rows_.last_pos();
+    if (!complete_ && rows_.size() == 0) return fill(status, true);
     return true;
 }
 
 int OrderedScan::next(unsigned char* record, std::int32_t& pos, Status& status) {
-    if (head_ == count_) {
+    while (rows_.taken()) {
+        if (!failure_.ok()) {
+            status = failure_;
+            return -1;
+        }
         if (complete_) return 0;
         if (!fill(status, false)) return -1;
-        if (count_ == 0) return 0;
     }
-    const unsigned char* row = rows_.data() + head_ * layout_.record_size;
-    for (int f : fields_) {
-        const FieldDesc& d = layout_.fields[static_cast<std::size_t>(f)];
-        std::memcpy(record + d.offset, row + d.offset, d.size);
-    }
-    pos = pos_[head_++];
+    rows_.take(record, pos);
     return 1;
 }
 

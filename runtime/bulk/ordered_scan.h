@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bulk/chunk_rows.h"
 #include "runtime/bulk/record_scan.h"
 #include "runtime/storage/layout.h"
 #include "runtime/storage/page_cache.h"
@@ -25,6 +26,7 @@ namespace rt::isam {
 
 class OrderedScan final : public RecordScan {
   public:
+    static constexpr int kChunk = 1024;               // rows read by one statement
     static constexpr std::int64_t kCacheKib = 16384;  // the data file's larger page cache
 
     // Entries of `entries` (a key file's table, "k7.entries") from the first whose key bytes
@@ -37,7 +39,7 @@ class OrderedScan final : public RecordScan {
 
     // Puts the next record's fields into `record` (the others are left as they are) and its
     // position into `pos`: 1. At the end: 0. On a failure: -1 with `status` set (46 for an
-    // entry whose record is missing).
+    // entry whose record is missing), once the records before the failing entry are given.
     int next(unsigned char* record, std::int32_t& pos, Status& status) override;
 
     // Gives the data file back its page cache (cache_).
@@ -50,7 +52,6 @@ class OrderedScan final : public RecordScan {
     // after the last entry.
     bool fill(Status& status, bool after_entry);
 
-    static constexpr int kChunk = 1024;
     sqlite3* db_;
     const FileLayout& layout_;
     std::vector<int> fields_;
@@ -58,12 +59,10 @@ class OrderedScan final : public RecordScan {
     std::string last_k_;
     std::string prefix_;  // what every key of the range begins with
     std::int32_t last_pos_ = 0;
-    bool started_ = false;             // a chunk has been read
-    bool complete_ = false;            // nothing follows the last chunk
-    std::vector<unsigned char> rows_;  // kChunk record images, only the scan's fields filled
-    std::vector<std::int32_t> pos_;
-    std::size_t count_ = 0, head_ = 0;
-    std::string scratch_;
+    bool started_ = false;   // a chunk has been read
+    bool complete_ = false;  // nothing follows the last chunk
+    ChunkRows rows_;
+    Status failure_;   // met after the rows read: given once they are taken
     CacheSize cache_;  // the data file's page cache, enlarged for the scan's length
 };
 

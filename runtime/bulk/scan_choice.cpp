@@ -3,10 +3,12 @@
 #include "runtime/bulk/scan_choice.h"
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "runtime/bulk/column_loading.h"
 #include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/parallel_scan.h"
 #include "runtime/storage/keys.h"
 #include "runtime/storage/sqlite_db.h"
 
@@ -17,11 +19,7 @@ namespace {
 // The entries in range, counted up to `enough`.
 std::int64_t range_entries(sqlite3* db, const std::string& entries, const std::string& from,
                            std::size_t same, std::int64_t enough) {
-    // The first key bytes past the range: the prefix with its last byte that can grow grown,
-    // what follows it dropped; none when every byte is 0xFF (the range goes to the end).
-    std::string past = from.substr(0, same);
-    while (!past.empty() && static_cast<unsigned char>(past.back()) == 0xFF) past.pop_back();
-    if (!past.empty()) past.back() = static_cast<char>(static_cast<unsigned char>(past.back()) + 1);
+    const std::string past = range_end(from, same);
     Stmt count(db, "SELECT count(*) FROM (SELECT 1 FROM " + entries + " WHERE k >= ?1" +
                        (past.empty() ? "" : " AND k < ?2") + " LIMIT ?3)");
     if (!count.ok()) return 0;
@@ -42,6 +40,14 @@ bool cache_covers_a_twentieth(sqlite3* db) {
 }
 
 }  // namespace
+
+std::string range_end(const std::string& from, std::size_t same) {
+    // The prefix with its last byte that can grow grown, what follows it dropped.
+    std::string past = from.substr(0, same);
+    while (!past.empty() && static_cast<unsigned char>(past.back()) == 0xFF) past.pop_back();
+    if (!past.empty()) past.back() = static_cast<char>(static_cast<unsigned char>(past.back()) + 1);
+    return past;
+}
 
 bool stored_in_key_order(sqlite3* db, const FileLayout& layout, int key, const std::string& entries,
                          std::int64_t last_pos) {
@@ -96,8 +102,10 @@ ScanWay quicker_scan(sqlite3* db, const FileLayout& layout, int key, const std::
     if (n >= quarter && !stored_in_key_order(db, layout, key, entries, records))
         return ScanWay::Sort;
     if (from.empty()) return ScanWay::KeyFileCached;
-    return n * 20 >= records && cache_covers_a_twentieth(db) ? ScanWay::KeyFileCached
-                                                             : ScanWay::KeyFile;
+    if (n * 20 >= records && cache_covers_a_twentieth(db)) return ScanWay::KeyFileCached;
+    return n >= ParallelScan::kFrom && std::thread::hardware_concurrency() > 1
+               ? ScanWay::KeyFileParallel
+               : ScanWay::KeyFile;
 }
 
 }  // namespace rt::isam

@@ -21,8 +21,9 @@
 namespace rt::isam {
 
 // How a batch scan reads: by the sort, by the key file with the larger page cache for its
-// length, or by the key file with the data file's cache as it is.
-enum class ScanWay { Sort, KeyFileCached, KeyFile };
+// length, by the key file with the data file's cache as it is, or so by a few connections at
+// once (parallel_scan.h).
+enum class ScanWay { Sort, KeyFileCached, KeyFile, KeyFileParallel };
 
 // The quicker way to read the entries of key `key` in `entries` (its key file's table) whose key
 // bytes are >= `from` and begin with `from`'s first `same` bytes. The sort when they are the
@@ -32,10 +33,16 @@ enum class ScanWay { Sort, KeyFileCached, KeyFile };
 // cache holds a twentieth of the data file or more: only then do a range's pages come back while
 // they are in it (a zone of 10% at 10^6, in the generator's order: 0.17 s with it, 0.20 s
 // without; the same at 10^7: 0.89 s with it, 0.80 s without; a zone of 2.8% of the demo guide
-// at 10^6: 0.086 s with it, 0.075 s without). KeyFile when this cannot be found out: the key
-// file's scan then reads them, or reports the failure.
+// at 10^6: 0.086 s with it, 0.075 s without). Without it, a range of ParallelScan::kFrom entries
+// or more is read by a few connections at once where the machine has more than one processor
+// (KeyFileParallel). KeyFile when this cannot be found out: the key file's scan then reads them,
+// or reports the failure.
 ScanWay quicker_scan(sqlite3* db, const FileLayout& layout, int key, const std::string& entries,
                      const std::string& from, std::size_t same);
+
+// The first key bytes past the keys that begin with `from`'s first `same` bytes; empty when there
+// are none (every byte 0xFF, or `same` 0: the range goes to the end).
+std::string range_end(const std::string& from, std::size_t same);
 
 // Whether most records are followed in key order by a record stored close after them: looked at
 // for the next few entries after records spread evenly over the data file.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/bulk/ordered_scan.h"
+#include "runtime/bulk/parallel_scan.h"
 #include "runtime/bulk/scan_choice.h"
 #include "runtime/bulk/sorted_scan.h"
 #include "runtime/fileset/file_set.h"
@@ -164,6 +165,9 @@ void IndexedFile::range_scan_start(int key, bool from_value, std::vector<int> fi
     if (way == isam::ScanWay::Sort) {
         m.scan = std::make_unique<isam::SortedScan>(m.db.get(), m.layout, key, std::move(fields),
                                                     std::move(from), same);
+    } else if (way == isam::ScanWay::KeyFileParallel) {
+        m.scan = std::make_unique<isam::ParallelScan>(m.db.get(), m.layout, m.entries(key),
+                                                      std::move(fields), std::move(from), same);
     } else {
         m.scan = std::make_unique<isam::OrderedScan>(m.db.get(), m.layout, m.entries(key),
                                                      std::move(fields), std::move(from), same,
@@ -185,6 +189,10 @@ bool IndexedFile::scan_next() {
     m.current = pos;
     m.ok();
     return true;
+}
+
+void IndexedFile::scan_end() {
+    impl_->scan.reset();
 }
 
 bool IndexedFile::eof() {

@@ -133,12 +133,15 @@ class IndexedFile final : public SearchedFile {
     void sorted_scan_start(int key, bool from_value, std::vector<int> fields,
                            int same_components = 0);
     // The records sorted_scan_start() gives, read the quicker way for their number
-    // (runtime/bulk/scan_choice.h): by the sort, or as scan_start() reads them.
+    // (runtime/bulk/scan_choice.h): by the sort, as scan_start() reads them, or so by a few
+    // threads at once for a large range (runtime/bulk/parallel_scan.h).
     void range_scan_start(int key, bool from_value, std::vector<int> fields,
                           int same_components = 0);
     // Reads the scan's next record into the buffer and makes it current; false at the end
     // (error 33) or when the read failed (its error set).
     bool scan_next();
+    // Ends a scan before its end (a listing interrupted): what reads ahead for it stops.
+    void scan_end();
 
     // Reads the record at `pos` into the buffer and makes it current (the cursor is not moved).
     // pos 0 reads nothing, leaves no current record and is not an error; a missing record is 35.
