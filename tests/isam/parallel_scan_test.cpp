@@ -245,6 +245,11 @@ TEST_P(ParallelScanFailure, ReachesTheCallerWhereTheScanByOneConnectionMeetsIt) 
         EXPECT_EQ(one.error, c.error);
     }
     EXPECT_LT(one.rows.size(), 9000u);
+    if (c.error == rt::err::kRebuildKeys) {
+        // Every record of the range before the one whose entry lost it (KEY_GRP orders BIG by
+        // name) is given before the failure, none of its chunk dropped.
+        EXPECT_EQ(one.rows.size(), 3000u);
+    }
     EXPECT_EQ(many.end, -1);
     EXPECT_EQ(many.error, one.error);
     ASSERT_EQ(many.rows.size(), one.rows.size());
