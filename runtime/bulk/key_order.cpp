@@ -122,15 +122,14 @@ int KeyOrderReader::next(void* record, Status& status) {
 }
 
 struct ScratchSort::Impl {
-    sqlite3* db = nullptr;
+    isam::Db db;
     isam::Stmt insert, read;
     bool done = false;
     ~Impl() {
         insert = {};
         read = {};
-        if (db != nullptr) sqlite3_close_v2(db);
     }
-    Status failed(int rc) const { return isam::sqlite_status(rc, db, "temporary sort file"); }
+    Status failed(int rc) const { return isam::sqlite_status(rc, db.get(), "temporary sort file"); }
 };
 
 ScratchSort::ScratchSort() = default;
@@ -150,13 +149,10 @@ constexpr const char* kScratchSetup =
 Status ScratchSort::add(std::string_view key, std::int64_t number, std::string_view bytes) {
     if (!impl_) {
         impl_ = std::make_unique<Impl>();
-        // An empty name is a private database on disk that SQLite deletes when it is closed.
-        int rc = sqlite3_open_v2("", &impl_->db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(impl_->db, kScratchSetup, nullptr, nullptr, nullptr);
+        int rc = impl_->db.open_private();
+        if (rc == SQLITE_OK) rc = impl_->db.exec(kScratchSetup);
         if (rc != SQLITE_OK) return impl_->failed(rc);
-        impl_->insert = isam::Stmt(impl_->db, "INSERT INTO t VALUES (?1, ?2, ?3)");
+        impl_->insert = isam::Stmt(impl_->db.get(), "INSERT INTO t VALUES (?1, ?2, ?3)");
         if (!impl_->insert.ok()) return impl_->failed(impl_->insert.rc());
     }
     if (impl_->read.ok())
@@ -172,9 +168,9 @@ Status ScratchSort::add(std::string_view key, std::int64_t number, std::string_v
 Status ScratchSort::sort() {
     if (!impl_) return {};
     impl_->insert = {};
-    int rc = sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr);
+    int rc = impl_->db.exec("COMMIT");
     if (rc != SQLITE_OK) return impl_->failed(rc);
-    impl_->read = isam::Stmt(impl_->db, "SELECT k, n, b FROM t ORDER BY k, n");
+    impl_->read = isam::Stmt(impl_->db.get(), "SELECT k, n, b FROM t ORDER BY k, n");
     if (!impl_->read.ok()) return impl_->failed(impl_->read.rc());
     return {};
 }

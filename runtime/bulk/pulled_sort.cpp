@@ -124,14 +124,6 @@ const sqlite3_module& pulled_module() {
     return module;
 }
 
-// As the sorted scan's sorter: a small page cache, which the sorter takes as the memory of each
-// run, the runs on disk, and helper threads that sort and write runs while the source makes
-// more rows (at 10^6 rows of 310 bytes, three took the update's dry run from 4.4 s to 3.9 s).
-std::string setup() {
-    return "PRAGMA temp_store=FILE; PRAGMA cache_size=-" + std::to_string(isam::kSortRunKiB) +
-           "; PRAGMA threads=" + std::to_string(isam::sort_threads());
-}
-
 }  // namespace
 
 PulledSort::PulledSort(Source source) : impl_(std::make_unique<Impl>()) {
@@ -153,8 +145,9 @@ Status PulledSort::sort() {
         m.done = true;
         return isam::sqlite_status(rc, m.db.get(), "temporary sort file");
     };
-    int rc = m.db.open_private();
-    if (rc == SQLITE_OK) rc = m.db.exec(setup());
+    // As the sorted scan's sorter (at 10^6 rows of 310 bytes, its three helper threads took the
+    // update's dry run from 4.4 s to 3.9 s).
+    int rc = isam::open_sorter(m.db);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_module(m.db.get(), "pulled_rows", &pulled_module(), &m);
     if (rc != SQLITE_OK) return failed(rc);

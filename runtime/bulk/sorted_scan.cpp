@@ -8,9 +8,15 @@
 
 namespace rt::isam {
 
-int sort_threads() {
+int open_sorter(Db& db) {
+    constexpr int kSortRunKiB = 4096;
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : static_cast<int>(std::min(3u, cores - 1));
+    const int threads = cores <= 1 ? 0 : static_cast<int>(std::min(3u, cores - 1));
+    int rc = db.open_private();
+    if (rc == SQLITE_OK)
+        rc = db.exec("PRAGMA temp_store=FILE; PRAGMA cache_size=-" + std::to_string(kSortRunKiB) +
+                     "; PRAGMA threads=" + std::to_string(threads));
+    return rc;
 }
 
 SortedScan::SortedScan(sqlite3* db, const FileLayout& layout, int key, std::vector<int> fields,
@@ -18,16 +24,7 @@ SortedScan::SortedScan(sqlite3* db, const FileLayout& layout, int key, std::vect
     : layout_(layout),
       fields_(std::move(fields)),
       feed_(db, layout, key, fields_, std::move(from), same) {
-    int rc = sorter_.open_private();
-    if (rc != SQLITE_OK) {
-        setup_ = sqlite_status(rc, nullptr, "sort");
-        return;
-    }
-    // The sorter takes the page cache size of the connection's main file as the memory of each
-    // of its runs, and spills to files, never to memory. Its helper threads sort and merge runs
-    // while the records are still being read.
-    rc = sorter_.exec("PRAGMA temp_store=FILE; PRAGMA cache_size=-" + std::to_string(kSortRunKiB) +
-                      "; PRAGMA threads=" + std::to_string(sort_threads()));
+    const int rc = open_sorter(sorter_);
     if (rc != SQLITE_OK) {
         setup_ = sqlite_status(rc, sorter_.get(), "sort");
         return;

@@ -42,13 +42,13 @@
 
 namespace rt::isam {
 
-// The memory of one sorted run: 4 MB kept the listing of 10^6 records as quick as 8 MB did, with
-// more of them sorted at once.
-constexpr int kSortRunKiB = 4096;
-
-// Helper threads of the sorter: three sorted the records of 10^6 in 0.7 times the time of none,
-// more saved little; none on a single core.
-int sort_threads();
+// Opens `db` as a private database set up for SQLite's sorter, as every sort of the storage
+// rooms uses it: the page cache of its main file is the memory of each sorted run (4 MB kept the
+// listing of 10^6 records as quick as 8 MB did, with more of them sorted at once), the runs go to
+// files in the temporary folder, never to memory, and helper threads sort and merge runs while
+// the rows are still being made (three sorted the records of 10^6 in 0.7 times the time of none,
+// more saved little; none on a single core). An SQLite result code.
+int open_sorter(Db& db);
 
 class SortedScan final : public RecordScan {
   public:
